@@ -12,9 +12,9 @@ Paths (query parameters in brackets):
   /stream?mp3=FILE                an ICY stream of FILE's bytes, with
         [metaint=N]               a metadata block after every N audio bytes (0: none)
         [titles=A|B|..]           titles, one after the other, ...
-        [charset=latin-1]         ... sent in that encoding (default UTF-8), ...
         [title_every=N]           ... changing every N audio bytes (default: never)
         [name=..][genre=..]       icy-name and icy-genre
+        [charset=latin-1]         titles, name and genre sent in that encoding (default UTF-8)
         [chunk=N][seed=S]         the body sent in random pieces of 1 to N bytes
         [burst=N][rate=R]         N bytes at once, then R audio bytes a second (0: at once)
         [repeat=K]                the file sent K times over (a longer stream)
@@ -228,10 +228,10 @@ class Handler(socketserver.BaseRequestHandler):
             head += "icy-genre: %s\r\n" % query["genre"]
         if "metaint" in query:
             head += "icy-metaint: %s\r\n" % query["metaint"]
-        self.send((head + "\r\n").encode("latin-1"))
+        charset = query.get("charset", "utf-8")
+        self.send((head + "\r\n").encode(charset))
 
-        body = self.frame(audio, metaint, titles, title_every, long_meta,
-                          query.get("charset", "utf-8"))
+        body = self.frame(audio, metaint, titles, title_every, long_meta, charset)
         if close_after >= 0:
             body = body[:close_after]
         self.send_paced(body, chunk, rng, burst, rate, metaint)
