@@ -5,22 +5,25 @@
 #include "desktop.h"
 #include "ecombobox.h"
 #include "ewidget.h"
+#include "text.h"
 
 namespace render
 {
 
 namespace
 {
+// The text as the screens show it, in UTF-8 whatever it came in, with every character a
+// terminal could take as a command (the C1 ones too) written as an escape instead.
 std::string escaped(const std::string &text)
 {
     std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') {
+    for (wchar_t c : decodedText(text)) {
+        if (isControl(c) || c == L'"' || c == L'\\') {
             char code[8];
-            snprintf(code, sizeof code, "\\x%02x", c);
+            snprintf(code, sizeof code, "\\x%02x", static_cast<unsigned>(c));
             out += code;
         } else {
-            out += static_cast<char>(c);
+            appendUtf8(out, c);
         }
     }
     return out;

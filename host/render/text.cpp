@@ -49,13 +49,14 @@ bool decodeUtf8(const std::string &bytes, std::wstring &out)
     return true;
 }
 
+} // namespace
+
 bool isControl(wchar_t c)
 {
     return c < 0x20 || (c >= 0x7F && c < 0xA0);
 }
-} // namespace
 
-std::wstring displayText(const std::string &bytes)
+std::wstring decodedText(const std::string &bytes)
 {
     std::wstring text;
     if (!decodeUtf8(bytes, text)) {
@@ -63,6 +64,12 @@ std::wstring displayText(const std::string &bytes)
         for (unsigned char b : bytes)
             text += static_cast<wchar_t>(b); // Latin-1 is the first 256 code points
     }
+    return text;
+}
+
+std::wstring displayText(const std::string &bytes)
+{
+    std::wstring text = decodedText(bytes);
     for (wchar_t &c : text)
         if (c != L'\n' && isControl(c))
             c = replacement;

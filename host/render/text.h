@@ -8,9 +8,15 @@ namespace render
 {
 
 // Bytes from anywhere (the network sends UTF-8 or Latin-1 without saying which): valid UTF-8
-// as it is, anything else as Latin-1; control characters (C0 but line feed, DEL, C1) become
-// U+FFFD so that nothing reaches the terminal as a command.
+// as it is, anything else as Latin-1.
+std::wstring decodedText(const std::string &bytes);
+
+// The decoded text with its control characters (C0 but line feed, DEL, C1) made U+FFFD, so
+// that nothing reaches the terminal as a command.
 std::wstring displayText(const std::string &bytes);
+
+// C0, DEL and C1: the characters a terminal may take as commands.
+bool isControl(wchar_t c);
 
 // Appends c to out in UTF-8.
 void appendUtf8(std::string &out, wchar_t c);

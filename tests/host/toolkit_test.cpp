@@ -4,8 +4,10 @@
 #include <memory>
 
 #include "desktop.h"
+#include "dump.h"
 #include "ebutton.h"
 #include "ecombobox.h"
+#include "elabel.h"
 #include "emessagebox.h"
 #include "enumber.h"
 #include "ewindow.h"
@@ -268,6 +270,39 @@ TEST_F(ToolkitTest, ChildrenDieWithTheirWindowAndMayBeDeletedFirst)
         EXPECT_EQ(window.getChildren().size(), 1u);
     }
     EXPECT_EQ(gui::Desktop::instance().allWidgets().size(), before);
+}
+
+TEST_F(ToolkitTest, DumpWritesTextsInUtf8AndEscapesWhatATerminalWouldObey)
+{
+    struct Case {
+        std::string text;
+        std::string dumped; // between the quotes
+    } cases[] = {
+        {"Caf\xc3\xa9", "Caf\xc3\xa9"},                         // UTF-8 as it is
+        {"Caf\xe9 S\xfc\xdf", "Caf\xc3\xa9 S\xc3\xbc\xc3\x9f"}, // Latin-1 in UTF-8
+        {"a\x1b[2J", "a\\x1b[2J"},
+        {"c1\xc2\x9b"
+         "2J",
+         "c1\\x9b"
+         "2J"}, // CSI written in UTF-8
+        {"c1\x9b"
+         "2J",
+         "c1\\x9b"
+         "2J"}, // CSI as a Latin-1 byte
+        {"del\x7f", "del\\x7f"},
+        {"two\nlines", "two\\x0alines"},
+        {"say \"hi\\\"", "say \\x22hi\\x5c\\x22"},
+    };
+    for (const Case &c : cases) {
+        eWindow window(0);
+        auto *label = new eLabel(&window);
+        label->setText(c.text);
+        window.show();
+        const std::string tree = render::dumpWidgetTree();
+        window.hide();
+        EXPECT_NE(tree.find("eLabel (0,0 0x0) shown \"" + c.dumped + "\"\n"), std::string::npos)
+            << tree;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // ICY sink to the main window's labels, both show as the same text on every screen.
 #include <gtest/gtest.h>
 
+#include "dump.h"
 #include "pixel_display.h"
 #include "run_fixture.h"
 
@@ -46,6 +47,15 @@ protected:
         return at.first < 0 ? "" : capture.canvas.rowText(at.first);
     }
 
+    // The song label's line of the widget tree that --screen none prints.
+    std::string dumpedSongLine()
+    {
+        const std::string tree = render::dumpWidgetTree();
+        const size_t label = tree.find("\"Current Song:\"");
+        const size_t value = tree.find('\n', label) + 1;
+        return label == std::string::npos ? "" : tree.substr(value, tree.find('\n', value) - value);
+    }
+
     // The whole display in pixels.
     std::vector<Uint32> pixels()
     {
@@ -76,6 +86,7 @@ TEST_F(CharsetTest, Latin1AndUtf8ShowAsTheSameText)
     EXPECT_EQ(nowPlaying(),
               (std::vector<std::string>{"Radio " + utf8Genre, utf8Genre, "'" + utf8Title + "'"}));
     const std::string fromUtf8 = terminalSongLine();
+    const std::string utf8Dump = dumpedSongLine();
     const std::vector<Uint32> utf8Pixels = pixels();
     probe.reset();
     run.reset();
@@ -90,6 +101,11 @@ TEST_F(CharsetTest, Latin1AndUtf8ShowAsTheSameText)
               std::string::npos)
         << fromUtf8;
     EXPECT_EQ(fromLatin1, fromUtf8);
+    EXPECT_NE(utf8Dump.find("\"'Caf\xC3\xA9 \xC3\x9C"
+                            "ber'\""),
+              std::string::npos)
+        << utf8Dump;
+    EXPECT_EQ(dumpedSongLine(), utf8Dump);
     const std::vector<Uint32> latin1Pixels = pixels();
     EXPECT_TRUE(latin1Pixels == utf8Pixels) << "the two encodings draw different pictures";
     probe.reset();
