@@ -21,6 +21,10 @@ LIBAOSS = (glob.glob("/usr/lib/*/libaoss.so.0") + glob.glob("/usr/lib/libaoss.so
 
 
 class AossTest(unittest.TestCase):
+    @staticmethod
+    def captured_size(path):
+        return os.path.getsize(path) if os.path.exists(path) else 0
+
     @unittest.skipUnless(LIBAOSS, "alsa-oss's libaoss is not installed")
     def test_the_oss_device_through_libaoss_gets_mpg123s_pcm(self):
         work = tempfile.mkdtemp(prefix="quenlora-aoss-")
@@ -45,11 +49,16 @@ class AossTest(unittest.TestCase):
         radio.send("green")
         radio.wait_for("ok, everything played..", timeout=30)
         reference = subprocess.run(["mpg123", "-q", "-s", mp3], capture_output=True).stdout
-        # Stop resets the device, which drops what it still holds: wait until it has it all.
+        # Stop resets the device, which drops what it still holds: wait until it has taken
+        # everything. The radio has written the last byte when it logs the line above; the
+        # file plugin passes whole periods on to its file as the null card plays them, and
+        # the part of a period left at the end when the device closes. So the file has
+        # stopped growing once the device has taken it all.
         end = time.time() + 10
-        while time.time() < end and (not os.path.exists(captured)
-                                     or os.path.getsize(captured) < len(reference)):
-            time.sleep(0.05)
+        size = -1
+        while time.time() < end and size != self.captured_size(captured):
+            size = self.captured_size(captured)
+            time.sleep(0.5)
         self.assertEqual(radio.close(), 0)
         self.assertNotIn("output failed", radio.log_text())
         with open(captured, "rb") as f:
