@@ -52,9 +52,10 @@ int eMainloop::millisecondsToNextTimer(int timeoutMs) const
     int wait = timeoutMs;
     const auto now = Clock::now();
     for (const auto &entry : timers) {
+        // Rounded up: a wait cut down to 0 ms would turn the loop without sleeping, again and
+        // again, through the last millisecond before every timer.
         auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(entry.second->deadline() - now)
-                .count();
+            std::chrono::ceil<std::chrono::milliseconds>(entry.second->deadline() - now).count();
         if (left < 0)
             left = 0;
         if (wait < 0 || left < wait)

@@ -54,6 +54,18 @@ TEST(MainLoop, TimersFireInDeadlineOrder)
     EXPECT_FALSE(late.isActive());
 }
 
+TEST(MainLoop, OneTurnSleepsUntilTheTimerIsDueInsteadOfSpinning)
+{
+    for (int ms : {1, 2, 3, 5, 8, 13}) {
+        int fired = 0;
+        eTimer timer(eApp);
+        timer.timeout.connect([&] { ++fired; });
+        timer.start(ms, true);
+        eApp->processOneEvent(-1); // nothing else is waited for: one poll, until the deadline
+        EXPECT_EQ(fired, 1) << ms << " ms: the turn woke before the timer was due";
+    }
+}
+
 TEST(MainLoop, NotifierDeletedByAnEarlierSlotIsNotCalled)
 {
     // Notifiers are dispatched in the order they were started.
