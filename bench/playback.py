@@ -10,13 +10,16 @@ In one go it measures:
      and prints both, their ratio (target: at most 1.15) and the peak memory (target: 16 MB);
      both captures must be the same PCM;
   2. at the real-time rate (64 KB burst, then 16000 bytes a second), the device /dev/null:
-     quenlora's CPU over 60 seconds of playing, as a share of one core (target: 0.3 %);
+     quenlora's CPU over 60 seconds of playing, as a share of one core (target: 0.3 %),
+     with --screen none and, where Xvfb and xdotool are installed, with its display in a
+     window (--screen window, which collects the window's events every 20 ms);
   3. from "Connecting..." (the request) to the first PCM byte in the capture file, on
      loopback, the median of REPEATS plays (target: 100 ms).
 
   bench/playback.py [BUILD_DIR] [REPEATS]
 """
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -26,6 +29,7 @@ import urllib.parse
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "servers"))
 from scripted_radio import Radio, cpu_seconds, status_kb, ten_minute_bench  # noqa: E402
+from xvfb import xvfb_display  # noqa: E402
 
 def fast_run(binary, work, server, stream):
     root = os.path.join(work, "fast")
@@ -49,9 +53,10 @@ def fast_run(binary, work, server, stream):
     return quenlora_cpu, mpg123_cpu, peak_kb, same, os.path.getsize(capture)
 
 
-def real_time_run(binary, work, server, stream, seconds=60):
-    radio = Radio(binary, os.path.join(work, "realtime"),
-                  server.url("pls?" + urllib.parse.urlencode({"to": stream})), "/dev/null")
+def real_time_run(binary, work, server, stream, seconds=60, display=None):
+    radio = Radio(binary, os.path.join(work, "realtime-window" if display else "realtime"),
+                  server.url("pls?" + urllib.parse.urlencode({"to": stream})), "/dev/null",
+                  display=display)
     radio.send("green")
     radio.wait_for("QuenloDialog::playStream - end")
     time.sleep(3)  # past the burst
@@ -103,7 +108,14 @@ def main():
         used, seconds = real_time_run(binary, work, server, paced)
         print("at the real-time rate:")
         print("  %-28s %8.3f s CPU in %d s = %.3f %% of one core (target <= 0.3 %%)" % (
-            "quenlora", used, seconds, 100 * used / seconds))
+            "quenlora --screen none", used, seconds, 100 * used / seconds))
+        if shutil.which("Xvfb") and shutil.which("xdotool"):
+            with xvfb_display() as display:
+                used, seconds = real_time_run(binary, work, server, paced, display=display)
+            print("  %-28s %8.3f s CPU in %d s = %.3f %% of one core" % (
+                "quenlora --screen window", used, seconds, 100 * used / seconds))
+        else:
+            print("  (no Xvfb or xdotool: the window is not measured)")
 
         median, low, high = first_byte_latency(binary, work, server, paced, repeats)
         print("from \"Connecting...\" to the first PCM byte (%d plays):" % repeats)

@@ -13,10 +13,11 @@
 #include "log.h"
 #include "options.h"
 #include "output_to_log.h"
-#include "plugin_loader.h"
+#include "pixel_loader.h"
+#include "plugin.h"
 #include "screen.h"
+#include "shared_library.h"
 #include "signals.h"
-#include "snapshot.h"
 #include "startup.h"
 
 namespace
@@ -89,9 +90,22 @@ int main(int argc, char **argv)
 
     const std::string pluginPath =
         options->plugin.empty() ? app::defaultPlugin(here) : options->plugin;
-    app::PluginLibrary plugin;
-    if (!plugin.load(pluginPath, error))
+    app::SharedLibrary plugin;
+    using Entry = int (*)(PluginParam *);
+    const auto exec = plugin.open(pluginPath, app::SharedLibrary::Unload::WithThis, error)
+                          ? reinterpret_cast<Entry>(plugin.symbol("plugin_exec", error))
+                          : nullptr;
+    if (!exec)
         return fail("cannot load the plug-in: " + error);
+
+    // Loaded only for the screens that draw pixels.
+    app::SharedLibrary pixelLibrary;
+    const render::PixelScreens *pixels = nullptr;
+    if (options->screen == "window" || !options->snapshot.empty()) {
+        pixels = app::loadPixelScreens(here, pixelLibrary, error);
+        if (!pixels)
+            return fail(error);
+    }
 
     app::QuitSignals signals;
     if (!signals.install())
@@ -102,14 +116,14 @@ int main(int argc, char **argv)
     if (options->screen == "none")
         screen = render::makeLineScreen(reportFd);
     else if (options->screen == "window")
-        screen = render::makeWindowScreen();
+        screen = pixels->window();
     else
         screen = render::makeTerminalScreen();
     if (!screen->open(error))
         return fail(error);
-    std::unique_ptr<render::Snapshot> snapshot;
+    std::unique_ptr<render::Screen> snapshot;
     if (!options->snapshot.empty()) {
-        snapshot = std::make_unique<render::Snapshot>(options->snapshot);
+        snapshot = pixels->snapshot(options->snapshot);
         if (!snapshot->open(error)) {
             screen->close();
             return fail(error);
@@ -125,9 +139,11 @@ int main(int argc, char **argv)
         eDebug("cannot make the output pipe (%m): output goes to the log file directly");
         redirectOutputTo(logPath);
     }
-    const int result = plugin.entry()(nullptr);
+    const int result = exec(nullptr);
     eDebug("plugin_exec returned %d", result);
 
+    if (snapshot)
+        snapshot->close();
     screen->close();
     logging::setFatalHook(nullptr);
     return 0;

@@ -16,6 +16,12 @@ Snapshot::Snapshot(std::string path) : path(std::move(path)) {}
 
 Snapshot::~Snapshot()
 {
+    close();
+}
+
+void Snapshot::close()
+{
+    timer.reset();
     gui::Desktop &desktop = gui::Desktop::instance();
     if (desktop.getPainter() == this)
         desktop.setPainter(screen);
@@ -60,7 +66,7 @@ void Snapshot::due()
 void Snapshot::write()
 {
     writing = false;
-    if (!changed)
+    if (!changed || !timer) // nothing new, or closed meanwhile
         return;
     changed = false;
     display.paint();

@@ -11,20 +11,23 @@
 
 #include "desktop.h"
 #include "pixel_display.h"
+#include "screen.h"
 
 class eTimer;
 
 namespace render
 {
 
-class Snapshot : public gui::Painter, public sigc::trackable
+class Snapshot : public Screen, public gui::Painter, public sigc::trackable
 {
 public:
     explicit Snapshot(std::string path);
     ~Snapshot() override;
     // Takes the desktop's painting over (the screen's painter still paints first) and writes
     // the first picture; false with a reason when it cannot.
-    bool open(std::string &error);
+    bool open(std::string &error) override;
+    // Gives the painting back to the screen's painter; the file keeps the last picture.
+    void close() override;
     void paint() override;
 
 private:

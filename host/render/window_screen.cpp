@@ -9,7 +9,7 @@
 #include "key_feeder.h"
 #include "keys.h"
 #include "pixel_display.h"
-#include "screen.h"
+#include "pixel_screens.h"
 #include "timer.h"
 
 namespace render

@@ -120,6 +120,44 @@ class HostAppTest(unittest.TestCase):
         self.assertIn("saved [", radio.log_text()[-20000:], "wget's messages reach the log")
         self.assertGreater(os.path.getsize(device), 0)
 
+    def test_sdl_is_loaded_only_for_the_screens_in_pixels(self):
+        def mapped(radio):
+            with open("/proc/%d/maps" % radio.pid) as f:
+                return f.read()
+
+        nowhere = "http://127.0.0.1:9/none.pls"
+        radio = Radio(os.path.abspath(BINARY), os.path.join(self.dir, "plain"), nowhere,
+                      "/dev/null")
+        maps = mapped(radio)
+        self.assertEqual(radio.close(), 0)
+        self.assertNotIn("libSDL2", maps)
+        self.assertNotIn("libquenlora-pixels.so", maps)
+
+        shot = os.path.join(self.dir, "shot.png")
+        radio = Radio(os.path.abspath(BINARY), os.path.join(self.dir, "pixels"), nowhere,
+                      "/dev/null", snapshot=shot)
+        maps = mapped(radio)
+        self.assertEqual(radio.close(), 0)
+        self.assertIn("libSDL2", maps)
+        with open(shot, "rb") as f:
+            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+
+        # A radio installed without the pixel screens' library still plays on a terminal or
+        # from a script, and says what is missing when a snapshot is asked for.
+        bare = os.path.join(self.dir, "bare")
+        os.makedirs(bare)
+        for name in ("quenlora", "quenlora.so", "libquenlora-host.so"):
+            shutil.copy2(os.path.join(os.path.dirname(os.path.abspath(BINARY)), name), bare)
+        binary = os.path.join(bare, "quenlora")
+        root = os.path.join(self.dir, "bare-root")
+        result = subprocess.run([binary, "--root", root, "--screen", "none"], input="ok\nred\n",
+                                capture_output=True, text=True, timeout=20)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        result = subprocess.run([binary, "--root", root, "--screen", "none", "--snapshot", shot],
+                                input="ok\nred\n", capture_output=True, text=True, timeout=20)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("cannot load the pixel screens", result.stderr)
+
     def test_terminal_screen_without_a_terminal_says_so(self):
         root = os.path.join(self.dir, "box")
         result = run(["--root", root], stdin=subprocess.DEVNULL, start_new_session=True)

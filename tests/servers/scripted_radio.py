@@ -1,5 +1,6 @@
-"""quenlora with --screen none, driven from a script: keys on its standard input, its log read
-as it grows, and its process's figures from /proc. For the benchmarks and the scripted tests."""
+"""quenlora driven from a script: with --screen none, keys on its standard input (or in its
+window on an X display, from the X keyboard), its log read as it grows, and its process's
+figures from /proc. For the benchmarks and the scripted tests."""
 import contextlib
 import os
 import shutil
@@ -8,6 +9,7 @@ import tempfile
 import time
 
 from radio import RadioServer, make_mp3
+from xvfb import press
 
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -65,19 +67,22 @@ def write_station(root, name, playlist):
 
 
 class Radio:
-    """quenlora on a root of its own with one station, "Bench", whose playlist is given."""
+    """quenlora on a root of its own with one station, "Bench", whose playlist is given; with
+    display (an X display such as xvfb_display's), in a window there."""
 
     def __init__(self, binary, root, playlist, device, wrapper=(), ready_timeout=60,
-                 snapshot=None):
+                 snapshot=None, display=None):
         write_station(root, "Bench", playlist)
         self.log = os.path.join(root, "var", "log", "quenlora.log")
         self.read_at = 0
         self.seen = ""
+        self.display = display
+        screen = ["--screen", "window"] if display else ["--screen", "none"]
         self.process = subprocess.Popen(
-            list(wrapper) + [binary, "--root", root, "--screen", "none", "--dsp", device]
+            list(wrapper) + [binary, "--root", root, "--dsp", device] + screen
             + (["--snapshot", snapshot] if snapshot else []),
             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-            text=True)
+            text=True, env=dict(os.environ, DISPLAY=display) if display else None)
         self.wait_for("QuenloDialog::QuenloDialog - end", timeout=ready_timeout)
 
     @property
@@ -85,6 +90,9 @@ class Radio:
         return self.process.pid
 
     def send(self, key):
+        if self.display:
+            press(self.display, key)
+            return
         self.process.stdin.write(key + "\n")
         self.process.stdin.flush()
 
@@ -129,7 +137,12 @@ class Radio:
 
     def close(self):
         self.send("red")  # Stop
-        self.send("red")  # Close
+        if self.display:
+            # Red closes a radio that plays nothing, and its window is gone: no second key.
+            with contextlib.suppress(subprocess.TimeoutExpired):
+                self.process.wait(timeout=1)
+        if self.process.poll() is None:
+            self.send("red")  # Close
         try:
             self.process.wait(timeout=60)
         except subprocess.TimeoutExpired:

@@ -1,5 +1,6 @@
 """The radio in a window of its own under Xvfb (no terminal), keys from the X keyboard, and the
 snapshot PNG checked as a person would look at it."""
+import contextlib
 import os
 import shutil
 import subprocess
@@ -14,6 +15,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "servers"))
 from picture import read_png  # noqa: E402
 from radio import RadioServer, make_mp3  # noqa: E402
 from scripted_radio import write_station  # noqa: E402
+from xvfb import press, xvfb_display  # noqa: E402
 
 BINARY = os.path.abspath(os.environ.get("QUENLORA_BIN", "build/quenlora"))
 SCREEN = (10, 16, 24)
@@ -43,24 +45,13 @@ class WindowTest(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="quenlora-window-")
         self.addCleanup(shutil.rmtree, self.work, True)
-        read, write = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
-                                      "1024x768x24", "-nolisten", "tcp"], pass_fds=[write],
-                                     stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as f:
-            self.display = ":" + f.readline().strip()
-        self.addCleanup(self.stop_xvfb)
+        displays = contextlib.ExitStack()
+        self.addCleanup(displays.close)
+        self.display = displays.enter_context(xvfb_display())
         self.env = dict(os.environ, DISPLAY=self.display)
 
-    def stop_xvfb(self):
-        self.xvfb.terminate()
-        self.xvfb.wait(10)
-
     def press(self, key):
-        # No window manager runs on Xvfb: the focus is given, not waited for.
-        subprocess.run(["xdotool", "search", "--sync", "--classname", "quenlora", "windowfocus",
-                        "key", key], env=self.env, timeout=10, check=True, capture_output=True)
+        press(self.display, key)
 
     def wait_for_log(self, log, text, timeout=15):
         end = time.time() + timeout

@@ -1,0 +1,34 @@
+#include "pixel_loader.h"
+
+#include <unistd.h>
+
+namespace app
+{
+
+namespace
+{
+const char libraryName[] = "libquenlora-pixels.so";
+}
+
+const render::PixelScreens *loadPixelScreens(const std::string &executableDir,
+                                             SharedLibrary &library, std::string &error)
+{
+    std::string path = executableDir + "/" + libraryName;
+    if (access(path.c_str(), F_OK) != 0)
+        path = executableDir + "/../lib/" + libraryName;
+    // SDL's own libraries (D-Bus, X11 modules) keep threads and exit handlers that would point
+    // into unloaded code.
+    if (!library.open(path, SharedLibrary::Unload::Never, error)) {
+        error = "cannot load the pixel screens: " + error;
+        return nullptr;
+    }
+    using Entry = const render::PixelScreens *(*)();
+    const auto entry = reinterpret_cast<Entry>(library.symbol("quenlora_pixel_screens", error));
+    if (!entry) {
+        error = "cannot load the pixel screens: " + error;
+        return nullptr;
+    }
+    return entry();
+}
+
+} // namespace app
