@@ -1,0 +1,93 @@
+"""A real streaming server: the radio plays an Icecast mount that a source client feeds with an
+MP3 and whose title is set through Icecast's admin interface, as a station's encoder does."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "servers"))
+from icecast import ICECAST, Icecast, Source  # noqa: E402
+from radio import RadioServer, make_mp3  # noqa: E402
+from scripted_radio import Radio  # noqa: E402
+
+BINARY = os.path.abspath(os.environ.get("QUENLORA_BIN", "build/quenlora"))
+
+
+def wait_until(condition, timeout, what):
+    end = time.time() + timeout
+    while not condition():
+        if time.time() > end:
+            raise AssertionError(what() if callable(what) else what)
+        time.sleep(0.05)
+
+
+class IcecastTest(unittest.TestCase):
+    @unittest.skipUnless(ICECAST, "icecast2 is not installed")
+    def test_plays_an_icecast_mount_with_its_name_genre_and_title(self):
+        work = tempfile.mkdtemp(prefix="quenlora-icecast-test-")
+        self.addCleanup(shutil.rmtree, work, True)
+        icecast = Icecast()
+        self.addCleanup(icecast.close)
+        mp3 = make_mp3(os.path.join(work, "tone.mp3"), 6)
+        with open(mp3, "rb") as f:
+            audio = f.read()
+
+        source = Source(icecast, "/live", "Ice Süß FM", "Klänge")
+        self.addCleanup(source.close)
+        # Given in UTF-8; Icecast sends an MP3 mount's titles in Latin-1.
+        answer = icecast.admin("metadata", mount="/live", mode="updinfo", song="Café Über",
+                               charset="UTF-8")
+        self.assertIn("Metadata update successful", answer)
+
+        server = RadioServer(work)
+        self.addCleanup(server.close)
+        with open(os.path.join(work, "live.pls"), "w") as f:
+            f.write("[playlist]\nNumberOfEntries=1\nFile1=%s\n" % icecast.url("/live"))
+        device = os.path.join(work, "dsp.pcm")
+        open(device, "w").close()
+        radio = Radio(BINARY, os.path.join(work, "root"), server.url("files/live.pls"), device)
+        self.addCleanup(lambda: radio.process.poll() is None and radio.process.kill())
+        # Icecast does not pass a file on byte for byte: a listener starts at a block boundary
+        # of its queue and the last part block goes with the source. A second listener, which
+        # joins with the radio before the first byte is sent, keeps what the radio was sent.
+        sent = os.path.join(work, "sent.mp3")
+        with open(sent, "wb") as out:
+            listener = subprocess.Popen(["curl", "-s", "--noproxy", "*", "--max-time", "60",
+                                         icecast.url("/live")], stdout=out)
+        self.addCleanup(lambda: listener.poll() is None and listener.kill())
+        radio.send("green")
+        wait_until(lambda: icecast.listeners("/live") == 2, 15, "the radio did not connect")
+        source.send(audio, rate=64000)
+        time.sleep(0.5)
+        radio.send("dump")
+        time.sleep(0.5)
+        source.close()  # the broadcast ends: Icecast closes its listeners
+        radio.wait_for("ok, everything played..", timeout=20)
+        self.assertEqual(listener.wait(20), 0)
+        self.assertEqual(radio.close(), 0)
+        tree = radio.process.stderr.read()
+        with open(sent, "rb") as f:
+            self.assertGreater(len(f.read()), len(audio) * 0.9)
+        reference = subprocess.run(["mpg123", "-q", "-s", sent], capture_output=True).stdout
+
+        # Icecast starts a listener at a frame of the running broadcast, whose bit reservoir
+        # (the end of the frames before it) was never sent: decoders differ on what the first
+        # frames give. From the third frame on, every byte must be mpg123's, to the end.
+        with open(device, "rb") as f:
+            got = f.read()
+        frame = 1152 * 2 * 2  # samples of a frame, two channels, 16 bits
+        self.assertGreater(len(got), len(reference) - 3 * frame)
+        rest = got[2 * frame:]
+        self.assertTrue(reference.endswith(rest),
+                        "the device did not get mpg123's PCM of what Icecast sent")
+        self.assertIn('"Ice Süß FM"', tree)
+        self.assertIn('"Klänge"', tree)
+        self.assertIn('"\'Café Über\'"', tree)
+
+
+if __name__ == "__main__":
+    unittest.main()
