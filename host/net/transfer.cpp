@@ -168,7 +168,10 @@ int eHTTPConnection::Transfer::onSocket(CURL *, curl_socket_t fd, int what, void
     Transfer &t = *static_cast<Transfer *>(self);
     auto old = t.watches.find(fd);
     if (old != t.watches.end()) {
-        // The notifier may be the one whose event is being handled: free it later.
+        // The notifier may be the one whose event is being handled: free it later, but stop
+        // it now. A socket curl has closed polls as invalid at every turn, and the next pump
+        // may be far off (a modal box in the transfer-finished slot runs the loop meanwhile).
+        old->second->stop();
         t.retired.push_back(std::move(old->second));
         t.watches.erase(old);
     }

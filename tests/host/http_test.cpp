@@ -210,6 +210,30 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"icy_refusal", "icy_status?code=404", eHTTPConnection::errorBrokenTransfer, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(HttpTest, ANestedRunInTheFinishedSlotWaitsForEventsInsteadOfSpinning)
+{
+    for (const char *address : {"status?code=404", "icy_status?code=404", "cut_headers"}) {
+        lastSink = nullptr;
+        Record record;
+        eHTTPConnection *c = request(server.url(address), record);
+        ASSERT_NE(c, nullptr);
+        int turns = -1;
+        c->transferDone.connect([&turns](int) {
+            // As the error box does: the loop runs on, nested, until the user answers.
+            turns = 0;
+            const auto end = std::chrono::steady_clock::now() + 300ms;
+            while (std::chrono::steady_clock::now() < end) {
+                eApp->processOneEvent(50);
+                ++turns;
+            }
+        });
+        ASSERT_TRUE(finish(record)) << address;
+        EXPECT_GE(turns, 1) << address;
+        EXPECT_LT(turns, 100) << address << ": the loop turned " << turns
+                              << " times in 300 ms with nothing to do";
+    }
+}
+
 TEST_F(HttpTest, HttpsStreamsFromATrustedServerAndRefusesAnUntrustedOne)
 {
     const Certificate &certificate = testCertificate();
