@@ -44,11 +44,17 @@ Uint32 keyColour(const eString &key)
     return textColour;
 }
 
-// Bytes from anywhere as SDL_ttf takes them: UTF-8 of what the screen shows.
-std::string shownUtf8(const std::string &bytes)
+// Bytes from anywhere as SDL_ttf takes them: UTF-8 of what the screen shows, at most the first
+// `most` characters. No glyph advances less than a pixel but marks that combine with the one
+// before, so a text cut to the pixels it may take keeps everything that can show, and a
+// title of 4 KB or a 64 KB error text from a hostile server costs no more to draw than a line.
+std::string shownUtf8(const std::string &bytes, size_t most = std::string::npos)
 {
+    std::wstring text = displayText(bytes);
+    if (text.size() > most)
+        text.resize(most);
     std::string out;
-    for (wchar_t c : displayText(bytes))
+    for (wchar_t c : text)
         appendUtf8(out, c);
     return out;
 }
@@ -90,8 +96,11 @@ public:
     int text(TTF_Font *font, const std::string &bytes, int x, int y, Uint32 rgb,
              const SDL_Rect &clip)
     {
-        const std::string shown = shownUtf8(bytes);
-        if (shown.empty() || !font)
+        const int room = clip.x + clip.w - x;
+        if (room <= 0 || !font)
+            return 0;
+        const std::string shown = shownUtf8(bytes, static_cast<size_t>(room));
+        if (shown.empty())
             return 0;
         const SDL_Color colour{static_cast<Uint8>(rgb >> 16), static_cast<Uint8>((rgb >> 8) & 0xFF),
                                static_cast<Uint8>(rgb & 0xFF), 255};
@@ -144,12 +153,12 @@ SDL_Rect textClip(const eWidget &widget, const eWidget &window)
     return {own.x, own.y, std::max(own.w, right - own.x), own.h};
 }
 
-// Breaks text at blanks into lines no wider than width.
-std::vector<std::string> wrapped(TTF_Font *font, const std::string &text, int width)
+// Breaks text at blanks into lines no wider than width, the first `most` of them.
+std::vector<std::string> wrapped(TTF_Font *font, const std::string &text, int width, size_t most)
 {
     std::vector<std::string> lines;
     size_t start = 0;
-    while (start <= text.size()) {
+    while (start <= text.size() && lines.size() < most) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
@@ -162,9 +171,13 @@ std::vector<std::string> wrapped(TTF_Font *font, const std::string &text, int wi
             const std::string word = paragraph.substr(at, blank - at);
             const std::string candidate = line.empty() ? word : line + " " + word;
             int w = 0, h = 0;
-            TTF_SizeUTF8(font, shownUtf8(candidate).c_str(), &w, &h);
+            // More characters than pixels are wider than the line whatever they are.
+            TTF_SizeUTF8(font, shownUtf8(candidate, static_cast<size_t>(width) + 1).c_str(), &w,
+                         &h);
             if (w > width && !line.empty()) {
                 lines.push_back(line);
+                if (lines.size() == most)
+                    return lines;
                 line = word;
             } else {
                 line = candidate;
@@ -304,9 +317,8 @@ void PixelDisplay::paintWidget(const eWidget &widget, const eWidget &window, boo
     const SDL_Rect clip = textClip(widget, window);
     if (!button && r.h >= 2 * lineHeight) {
         int y = r.y;
-        for (const std::string &line : wrapped(face, widget.getText(), r.w)) {
-            if (y + lineHeight > r.y + r.h)
-                break;
+        const size_t rows = static_cast<size_t>(r.h / std::max(1, lineHeight));
+        for (const std::string &line : wrapped(face, widget.getText(), r.w, rows)) {
             pen.text(face, line, x, y, textColour, clip);
             y += lineHeight;
         }

@@ -1,0 +1,100 @@
+// The display in pixels: a hostile server's long text costs what can show of it to draw.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "elabel.h"
+#include "emessagebox.h"
+#include "ewindow.h"
+#include "pixel_display.h"
+#include "test_support.h"
+
+namespace
+{
+
+class PixelDisplayTest : public testing_support::BoxTest
+{
+protected:
+    // The whole display.
+    std::vector<Uint32> picture()
+    {
+        display.paint();
+        SDL_Surface *s = display.surface();
+        std::vector<Uint32> all;
+        for (int y = 0; y < s->h; ++y) {
+            const auto *row = reinterpret_cast<const Uint32 *>(
+                static_cast<const char *>(s->pixels) + y * s->pitch);
+            all.insert(all.end(), row, row + s->w);
+        }
+        return all;
+    }
+
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(display.open(error)) << error;
+    }
+
+    render::PixelDisplay display;
+};
+
+std::string repeated(const std::string &piece, size_t times)
+{
+    std::string out;
+    for (size_t i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// A 4 KB title without a blank, or a 64 KB status text, is drawn as far as it shows, the same
+// as its beginning alone.
+TEST_F(PixelDisplayTest, ALongLineShowsAsItsBeginning)
+{
+    struct Case {
+        const char *name;
+        std::string text;
+    } cases[] = {
+        {"one word", repeated("x", 65536)},
+        {"words", repeated("ab ", 20000)},
+        {"Latin-1", repeated("\xe9", 4080)},
+        {"UTF-8", repeated("\xc3\xa9", 4080)},
+    };
+    eWindow window(0);
+    window.move(ePoint(100, 70));
+    window.resize(eSize(510, 320));
+    auto *label = new eLabel(&window);
+    label->move(ePoint(130, 120));
+    label->resize(eSize(370, 35));
+    window.show();
+    for (const Case &c : cases) {
+        label->setText(c.text);
+        const std::vector<Uint32> whole = picture();
+        label->setText(c.text.substr(0, 1200));
+        EXPECT_TRUE(picture() == whole) << c.name;
+        label->setText("");
+        EXPECT_FALSE(picture() == whole) << c.name << ": the text is drawn";
+    }
+    window.hide();
+}
+
+// A message box shows the lines of its text that fit; the rest is never laid out.
+TEST_F(PixelDisplayTest, AHugeMessageShowsTheLinesThatFit)
+{
+    const std::string huge = "error: 503 (" + repeated("ab ", 20000) + ")";
+    std::vector<Uint32> whole, start;
+    {
+        eMessageBox box(huge, "Error!", eMessageBox::btOK | eMessageBox::iconError);
+        box.show();
+        whole = picture();
+        box.hide();
+    }
+    {
+        eMessageBox box(huge.substr(0, 3000), "Error!", eMessageBox::btOK | eMessageBox::iconError);
+        box.show();
+        start = picture();
+        box.hide();
+    }
+    EXPECT_TRUE(whole == start);
+}
+
+} // namespace
