@@ -7,6 +7,7 @@
 #include "emessagebox.h"
 #include "ewindow.h"
 #include "pixel_display.h"
+#include "surface_pixels.h"
 #include "test_support.h"
 
 namespace
@@ -19,14 +20,7 @@ protected:
     std::vector<Uint32> picture()
     {
         display.paint();
-        SDL_Surface *s = display.surface();
-        std::vector<Uint32> all;
-        for (int y = 0; y < s->h; ++y) {
-            const auto *row = reinterpret_cast<const Uint32 *>(
-                static_cast<const char *>(s->pixels) + y * s->pitch);
-            all.insert(all.end(), row, row + s->w);
-        }
-        return all;
+        return testing_support::pixelsOf(display.surface());
     }
 
     void SetUp() override

@@ -5,6 +5,7 @@
 #include "dump.h"
 #include "pixel_display.h"
 #include "run_fixture.h"
+#include "surface_pixels.h"
 
 namespace
 {
@@ -63,14 +64,7 @@ protected:
         std::string error;
         EXPECT_TRUE(display.open(error)) << error;
         display.paint();
-        SDL_Surface *s = display.surface();
-        std::vector<Uint32> all;
-        for (int y = 0; y < s->h; ++y) {
-            const auto *row = reinterpret_cast<const Uint32 *>(
-                static_cast<const char *>(s->pixels) + y * s->pitch);
-            all.insert(all.end(), row, row + s->w);
-        }
-        return all;
+        return testing_support::pixelsOf(display.surface());
     }
 };
 
