@@ -78,6 +78,10 @@ public:
         }
         // SIGINT and SIGTERM stay the host's: they end every modal run.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The display is drawn in memory and copied out once per change: the window needs no
+        // GPU texture. Without this SDL would load OpenGL (Mesa's software renderer and LLVM,
+        // some 70 MB) only to find it slower than a plain shared-memory image.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             error = std::string("cannot open a window (") + SDL_GetError() +
                     "); use --screen terminal or none";

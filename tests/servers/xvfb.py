@@ -31,6 +31,14 @@ def xvfb_display():
 def press(display, key):
     """Presses key (a remote control key's name, or an X key name) in the radio's window. No
     window manager runs on Xvfb: the focus is given, not waited for."""
-    subprocess.run(["xdotool", "search", "--sync", "--classname", "quenlora", "windowfocus",
-                    "key", X_KEYS.get(key, key)], env=dict(os.environ, DISPLAY=display),
-                   timeout=10, check=True, capture_output=True)
+    env = dict(os.environ, DISPLAY=display)
+    pressed = subprocess.run(["xdotool", "search", "--sync", "--classname", "quenlora",
+                              "windowfocus", "key", X_KEYS.get(key, key)], env=env, timeout=10,
+                             capture_output=True, text=True)
+    if pressed.returncode == 0:
+        return
+    # A key that closes the radio can take its window away before xdotool has finished.
+    still_there = subprocess.run(["xdotool", "search", "--classname", "quenlora"], env=env,
+                                 timeout=10, capture_output=True, text=True).stdout.strip()
+    if still_there:
+        raise RuntimeError("xdotool could not press %s: %s" % (key, pressed.stderr.strip()))

@@ -91,6 +91,11 @@ class WindowTest(unittest.TestCase):
         self.wait_for_log(log, "QuenloDialog::QuenloDialog - end")
         picture = self.picture_after(shot, 0)
         self.assertEqual((len(picture[0]), len(picture)), (720, 576))
+        # The window shows a picture drawn in memory: no OpenGL (Mesa and LLVM are 70 MB).
+        with open("/proc/%d/maps" % radio.pid) as f:
+            maps = f.read()
+        for library in ("libGLX", "libLLVM", "_dri.so"):
+            self.assertFalse(library in maps, library + " is loaded")
 
         # The window's place and size: its frame around (100,70)-(610,390), the screen outside.
         for y in (69, 200, 390):
