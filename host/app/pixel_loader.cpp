@@ -18,12 +18,11 @@ const render::PixelScreens *loadPixelScreens(const std::string &executableDir,
         path = executableDir + "/../lib/" + libraryName;
     // SDL's own libraries (D-Bus, X11 modules) keep threads and exit handlers that would point
     // into unloaded code.
-    if (!library.open(path, SharedLibrary::Unload::Never, error)) {
-        error = "cannot load the pixel screens: " + error;
-        return nullptr;
-    }
     using Entry = const render::PixelScreens *(*)();
-    const auto entry = reinterpret_cast<Entry>(library.symbol("quenlora_pixel_screens", error));
+    const auto entry =
+        library.open(path, SharedLibrary::Unload::Never, error)
+            ? reinterpret_cast<Entry>(library.symbol("quenlora_pixel_screens", error))
+            : nullptr;
     if (!entry) {
         error = "cannot load the pixel screens: " + error;
         return nullptr;

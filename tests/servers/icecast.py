@@ -9,6 +9,7 @@ import tempfile
 import time
 import urllib.parse
 import urllib.request
+from xml.etree import ElementTree
 
 ICECAST = shutil.which("icecast2") or shutil.which("icecast")
 SOURCE_PASSWORD = "source-secret"
@@ -80,9 +81,8 @@ class Icecast:
             return answer.read().decode("utf-8", "replace")
 
     def listeners(self, mount):
-        text = self.admin("listclients", mount=mount)
-        at = text.find("<Listeners>")
-        return int(text[at + 11:text.find("<", at + 11)]) if at >= 0 else 0
+        stats = ElementTree.fromstring(self.admin("listclients", mount=mount))
+        return int(stats.findtext("source/Listeners") or 0)
 
     def close(self):
         if self.process.poll() is None:

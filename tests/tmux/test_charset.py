@@ -10,7 +10,7 @@ from quenlora_session import Session, make_root
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "servers"))
 sys.path.insert(0, os.path.join(HERE, "..", "window"))
-from picture import read_png  # noqa: E402
+from picture import snapshot_after  # noqa: E402
 from radio import RadioServer, write_loopback_station  # noqa: E402
 
 NAME = "Radio Süß"
@@ -40,12 +40,7 @@ class CharsetTest(unittest.TestCase):
         inside = [line.strip("│ ") for line in screen.splitlines()]
         lines = [line for line in inside
                  if line.startswith(("Stream Title:", "Stream Genre:", "Current Song:"))]
-        # The snapshot follows a change within a quarter of a second, at a quiet moment.
-        end = time.time() + 5
-        while not (os.path.exists(shot) and os.path.getmtime(shot) > shown_at + 0.3):
-            self.assertLess(time.time(), end, "the snapshot was not rewritten")
-            time.sleep(0.05)
-        picture = read_png(shot)
+        picture = snapshot_after(shot, shown_at)
         s.keys("r")
         s.wait_for("Stopped.")
         s.wait_for("Play")

@@ -1,7 +1,21 @@
 """Reads the PNG files the radio writes (8-bit RGB or RGBA, not interlaced) into rows of
 (r, g, b) pixels, with nothing but the standard library."""
+import os
 import struct
+import time
 import zlib
+
+
+def snapshot_after(path, since, timeout=5):
+    """The radio's snapshot once it has been rewritten after the time since (it is written
+    within a quarter of a second of a change, at a quiet moment)."""
+    end = time.time() + timeout
+    while time.time() < end:
+        if os.path.exists(path) and os.path.getmtime(path) > since:
+            time.sleep(0.3)  # the last change's picture
+            return read_png(path)
+        time.sleep(0.05)
+    raise AssertionError("the snapshot %s was not rewritten" % path)
 
 
 def read_png(path):

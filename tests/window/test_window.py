@@ -12,7 +12,7 @@ import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "servers"))
-from picture import read_png  # noqa: E402
+from picture import snapshot_after  # noqa: E402
 from radio import RadioServer, make_mp3  # noqa: E402
 from scripted_radio import write_station  # noqa: E402
 from xvfb import press, xvfb_display  # noqa: E402
@@ -61,17 +61,6 @@ class WindowTest(unittest.TestCase):
             time.sleep(0.05)
         self.fail("%r was not logged" % text)
 
-    def picture_after(self, shot, since):
-        """The snapshot once it has been rewritten after since (it is written after a change
-        within a quarter of a second)."""
-        end = time.time() + 5
-        while time.time() < end:
-            if os.path.exists(shot) and os.path.getmtime(shot) > since:
-                time.sleep(0.3)  # the last change's picture
-                return read_png(shot)
-            time.sleep(0.05)
-        self.fail("the snapshot was not rewritten")
-
     def test_the_main_window_in_a_window_and_its_snapshot(self):
         root = os.path.join(self.work, "root")
         server = RadioServer(self.work)
@@ -89,7 +78,7 @@ class WindowTest(unittest.TestCase):
                                  start_new_session=True, text=True)
         self.addCleanup(lambda: radio.poll() is None and radio.kill())
         self.wait_for_log(log, "QuenloDialog::QuenloDialog - end")
-        picture = self.picture_after(shot, 0)
+        picture = snapshot_after(shot, 0)
         self.assertEqual((len(picture[0]), len(picture)), (720, 576))
         # The window shows a picture drawn in memory: no OpenGL (Mesa and LLVM are 70 MB).
         with open("/proc/%d/maps" % radio.pid) as f:
@@ -124,7 +113,7 @@ class WindowTest(unittest.TestCase):
         before = time.time()
         self.press("g")
         self.wait_for_log(log, "SNDCTL_DSP_SPEED failed")
-        picture = self.picture_after(shot, before)
+        picture = snapshot_after(shot, before)
         status_bar = (100, 360, 610, 390)
         self.assertGreater(count(picture, status_bar, bright), 50, "no text in the status bar")
         self.press("r")
