@@ -1,8 +1,5 @@
-// The regulator between network, decoder and audio device. It runs after every delivery of
-// network data and after every write to the device, and makes at most one decode call per run.
-#include <sys/ioctl.h>
-#include <sys/soundcard.h>
-
+// The regulator between network, decoder and audio output. It runs after every delivery of
+// network data and after every write to the output, and makes at most one decode call per run.
 #include <edebug.h>
 #include <gettext.h>
 
@@ -18,16 +15,16 @@ void StreamDecoder::checkFlow(int flags)
 
     if (!outSize) {
         if (state == Finished) {
-            if (dspNotifier)
-                dspNotifier->stop();
+            if (audioOutput)
+                audioOutput->stop();
             eDebug("ok, everything played..");
             return;
         }
         if (state != Buffering) {
-            dialog->setStatus(_("Buffering..."));
             state = Buffering;
-            if (dspNotifier)
-                dspNotifier->stop();
+            if (audioOutput)
+                audioOutput->stop();
+            showBuffering();
         }
     }
 
@@ -46,7 +43,7 @@ void StreamDecoder::checkFlow(int flags)
         if (audioDecoder->minimumInput() <= inSize) {
             SigC::Signal1<void, unsigned int> newStreamId;
             newStreamId.connect(SigC::slot(*this, &StreamDecoder::newAudioStreamIdFound));
-            produced = audioDecoder->decode(flags, 16384, &newStreamId);
+            produced = audioDecoder->decode(flags, decodeLimit, &newStreamId);
             if (produced < 0) {
                 state = Finished;
                 eDebug("Stream ended");
@@ -64,13 +61,48 @@ void StreamDecoder::checkFlow(int flags)
     }
 
     if ((state == Buffering || wasBuffering) && outSize > minBufferBytes) {
-        dialog->setStatus(_("Playing..."));
+        showPlaying();
         if (state == Buffering)
             state = Playing;
-        if (dspNotifier)
-            dspNotifier->start();
+        if (audioOutput)
+            audioOutput->start();
         else
             dialog->setStatus(_("Error /dev/sound/dsp not found..."));
+    }
+}
+
+// The status line says "Buffering..." only where the listener hears nothing: before the first
+// sound, and once the output has played out what it held. While the device still plays, a
+// turn of the regulator into buffering is only logged.
+void StreamDecoder::showBuffering()
+{
+    int held = soundStarted && audioOutput ? audioOutput->delayMs() : 0;
+    if (held > 0) {
+        eDebug("buffering; the output still plays %d ms", held);
+        audioOutput->watchDrain();
+        return;
+    }
+    eDebug("buffering");
+    dialog->setStatus(_("Buffering..."));
+    showingPlaying = false;
+}
+
+void StreamDecoder::showPlaying()
+{
+    if (showingPlaying) {
+        eDebug("playing");
+        return;
+    }
+    dialog->setStatus(_("Playing..."));
+    showingPlaying = !!audioOutput;
+}
+
+void StreamDecoder::outputDrained()
+{
+    if (state == Buffering && showingPlaying) {
+        eDebug("the output has run dry");
+        dialog->setStatus(_("Buffering..."));
+        showingPlaying = false;
     }
 }
 
@@ -84,20 +116,31 @@ void StreamDecoder::outputReady(int)
     if (dspFormat.setupPending || dspFormat.sampleRate != audioDecoder->format.sampleRate ||
         dspFormat.channels != audioDecoder->format.channels) {
         dspFormat = audioDecoder->format;
-        if (ioctl(dspFd, SNDCTL_DSP_SPEED, &dspFormat.sampleRate) < 0)
-            eDebug("SNDCTL_DSP_SPEED failed (%m)");
-        if (ioctl(dspFd, SNDCTL_DSP_CHANNELS, &dspFormat.channels) < 0)
-            eDebug("SNDCTL_DSP_CHANNELS failed (%m)");
-        if (ioctl(dspFd, SNDCTL_DSP_SETFMT, &dspFormat.sampleFormat) < 0)
-            eDebug("SNDCTL_DSP_SETFMT failed (%m)");
+        audioOutput->configure(dspFormat);
     }
-    output.tofile(dspFd, 65536);
+    int length = output.peek(writeBuffer, writeSize);
+    int taken = audioOutput->write(writeBuffer, length);
+    if (taken > 0) {
+        output.skip(taken);
+        soundStarted = true;
+    }
     checkFlow(0);
+}
+
+// The output may have stopped itself (the sound server ended): the run goes on without it,
+// and the status line says why.
+void StreamDecoder::outputLost(const char *reason)
+{
+    eDebug("output failed! (%s)", reason);
+    eString text;
+    text.sprintf("%s: %s", _("Audio output failed"), reason);
+    dialog->setStatus(text);
+    showingPlaying = false;
 }
 
 void StreamDecoder::dspSync()
 {
     eDebug("dspSync");
-    if (ioctl(dspFd, SNDCTL_DSP_RESET) < 0)
-        eDebug("SNDCTL_DSP_RESET failed (%m)");
+    if (audioOutput && !audioOutput->reset())
+        eDebug("output reset failed (%s)", audioOutput->error().c_str());
 }

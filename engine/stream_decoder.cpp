@@ -1,13 +1,8 @@
 #include "stream_decoder.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <boxpath.h>
 #include <edebug.h>
 #include <gettext.h>
 
-#include "box_files.h"
 #include "icy_stream.h"
 #include "quenlo_dialog.h"
 
@@ -32,18 +27,26 @@ StreamDecoder::StreamDecoder(const char *url, QuenloDialog *dialog, int minBuffe
         dialog->setStatus(statusText);
     }
 
+    dspFormat.sampleRate = 0;
+    dspFormat.channels = 0;
+    dspFormat.sampleFormat = AudioFormat::SampleUnknown;
     dspFormat.setupPending = 1;
-    dspFd = open(boxPath(AUDIO_DEVICE).c_str(), O_WRONLY | O_NONBLOCK);
-    if (dspFd < 0) {
-        eDebug("output failed! (%m)");
+    soundStarted = false;
+    showingPlaying = false;
+    writeBuffer = new char[writeSize];
+    audioOutput = eAudioOutput::create();
+    if (!audioOutput->open()) {
+        eDebug("output failed! (%s)", audioOutput->error().c_str());
+        delete audioOutput;
+        audioOutput = 0;
         state = NoDevice;
-        dspNotifier = 0;
     } else {
-        dspNotifier = new eSocketNotifier(eApp, dspFd, 4, false);
-        dspNotifier->activated.connect(SigC::slot(*this, &StreamDecoder::outputReady));
+        audioOutput->ready.connect(SigC::slot(*this, &StreamDecoder::outputReady));
+        audioOutput->failed.connect(SigC::slot(*this, &StreamDecoder::outputLost));
+        audioOutput->drained.connect(SigC::slot(*this, &StreamDecoder::outputDrained));
     }
 
-    audioDecoder = new eAudioDecoderMP3(input, output);
+    audioDecoder = eAudioDecoder::create(0, input, output);
 
     highWaterMark = 262144;
     // Playing starts only below the mark: a larger (hand-edited) setting would never play.
@@ -58,10 +61,9 @@ StreamDecoder::StreamDecoder(const char *url, QuenloDialog *dialog, int minBuffe
 StreamDecoder::~StreamDecoder()
 {
     dspSync();
-    if (dspNotifier)
-        delete dspNotifier;
-    if (dspFd >= 0)
-        close(dspFd);
+    if (audioOutput)
+        delete audioOutput;
+    delete[] writeBuffer;
     if (connection)
         delete connection;
     if (audioDecoder)
@@ -73,8 +75,8 @@ void StreamDecoder::streamingDone(int result)
 {
     if (!result && connection && connection->statusCode == 200) {
         state = Finished;
-        if (dspNotifier)
-            dspNotifier->start();
+        if (audioOutput)
+            audioOutput->start();
         eDebug("streaming ended");
         connection = 0;
         return;
@@ -104,6 +106,8 @@ eHTTPDataSource *StreamDecoder::createStreamSink(eHTTPConnection *connection)
     sink = new scHTTPStream(connection, input);
     sink->dataArrived.connect(SigC::slot(*this, &StreamDecoder::decodeMoreHTTP));
     sink->metaDataArrived.connect(SigC::slot(*this, &StreamDecoder::metaDataUpdated));
+    if (audioOutput && !sink->icyName.empty())
+        audioOutput->setTitle(sink->icyName.c_str());
     statusText = _("playing...");
     eDebug("%s", statusText.c_str());
     return sink;

@@ -1,9 +1,10 @@
-// One playback run of one stream: the HTTP request, the ICY sink, the MP3 decoder and the
-// audio device, regulated so that none of them waits on another.
+// One playback run of one stream: the HTTP request, the ICY sink, the audio decoder and the
+// audio output, regulated so that none of them waits on another.
 #ifndef QUENLORA_ENGINE_STREAM_DECODER_H
 #define QUENLORA_ENGINE_STREAM_DECODER_H
 
 #include <eaudiodecoder.h>
+#include <eaudiooutput.h>
 #include <ehttpconnection.h>
 #include <eiobuffer.h>
 #include <elock.h>
@@ -19,15 +20,18 @@ class StreamDecoder : public SigC::Object
 public:
     // Playback states.
     enum { Starting, NoDevice, Buffering, Throttled, Playing, Finished };
+    // The most PCM one device event takes from the output buffer.
+    static const int writeSize = 65536;
+    // The compressed bytes one decode call may consume.
+    static const int decodeLimit = 16384;
 
 private:
     int state;
-    int dspFd;
     int highWaterMark;  // output bytes above which network reads are disabled
     int minBufferBytes; // output bytes to exceed before the device is started
     int requestError;
     QuenloDialog *dialog;
-    eAudioDecoderMP3 *audioDecoder;
+    eAudioDecoder *audioDecoder;
     eIOBuffer input;  // compressed bytes from the sink
     eIOBuffer output; // PCM for the device
     scHTTPStream *sink;
@@ -36,8 +40,11 @@ private:
     eLock lock;
     eString streamTitle;
     eString streamUrl;
-    AudioFormat dspFormat; // what the device was last set up for
-    eSocketNotifier *dspNotifier;
+    AudioFormat dspFormat;     // what the device was last set up for
+    eAudioOutput *audioOutput; // null when the device could not be opened
+    char *writeBuffer;         // one device event's PCM, whole frames in one piece
+    bool soundStarted;         // the device has taken PCM in this run
+    bool showingPlaying;       // the status line says "Playing..."
 
     void streamingDone(int result);
     eHTTPDataSource *createStreamSink(eHTTPConnection *connection);
@@ -47,6 +54,10 @@ private:
     void decodeMoreHTTP();
     void outputReady(int what);
     void dspSync();
+    void outputLost(const char *reason);
+    void outputDrained();
+    void showPlaying();
+    void showBuffering();
 
     void metaDataUpdated(eString text);
 

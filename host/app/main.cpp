@@ -7,8 +7,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "boxpath.h"
 #include "boxpaths.h"
+#include "choice.h"
 #include "edebug.h"
 #include "log.h"
 #include "options.h"
@@ -76,17 +76,17 @@ int main(int argc, char **argv)
     if (!app::prepareRoot(root, defaultRoot, error))
         return fail(error);
     boxpaths::setRoot(root);
-    if (!options->dsp.empty()) {
-        app::prepareDevice(options->dsp);
-        boxpaths::setAudioDevice(options->dsp);
-    }
+    if (options->output.kind == audio::Kind::Oss && !options->output.device.empty())
+        app::prepareDevice(options->output.device);
 
     const std::string logPath =
         options->log.empty() ? root + "/var/log/quenlora.log" : options->log;
     if (!logging::openFile(logPath))
         return fail("cannot open the log " + logPath + ": " + strerror(errno));
-    eDebug("quenlora starts: root %s, audio device %s", root.c_str(),
-           boxPath(boxpaths::audioDevice).c_str());
+    const audio::Choice sound = audio::use(options->output, here);
+    eDebug("quenlora starts: root %s, audio output %s%s", root.c_str(),
+           audio::describe(sound).c_str(),
+           options->output.kind == audio::Kind::Auto ? " (auto)" : "");
 
     const std::string pluginPath =
         options->plugin.empty() ? app::defaultPlugin(here) : options->plugin;

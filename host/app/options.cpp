@@ -10,7 +10,14 @@ const char *const usage =
     "Internet radio for the set-top box, in a terminal or a window.\n"
     "\n"
     "  --root DIR       the box's file system root (default: $XDG_DATA_HOME/quenlora)\n"
-    "  --dsp PATH       the audio device (default: /dev/sound/dsp)\n"
+    "  --audio OUTPUT   where the sound goes:\n"
+    "                     auto (default)  the box's /dev/sound/dsp where it exists, else\n"
+    "                                     PulseAudio (or PipeWire) when a server answers,\n"
+    "                                     else ALSA's default device\n"
+    "                     oss[:PATH]      the OSS device file (default /dev/sound/dsp)\n"
+    "                     alsa[:DEVICE]   an ALSA device (default: default)\n"
+    "                     pulse[:SINK]    a PulseAudio sink (default: the server's)\n"
+    "  --dsp PATH       the same as --audio oss:PATH\n"
     "  --log FILE       the log (default: var/log/quenlora.log under the root)\n"
     "  --screen NAME    terminal (default), window (SDL2), or none (key names on standard\n"
     "                   input)\n"
@@ -19,7 +26,7 @@ const char *const usage =
     "  --help           this text\n"
     "\n"
     "Keys: arrows, Enter = OK, Esc = Exit, F1-F4 or r g y b = red green yellow blue,\n"
-    "digits; Ctrl-C ends the program.\n";
+    "digits; + and - the volume, m mute; Ctrl-C ends the program.\n";
 
 std::optional<Options> parseOptions(int argc, char **argv, std::string &error)
 {
@@ -43,6 +50,8 @@ std::optional<Options> parseOptions(int argc, char **argv, std::string &error)
             target = &options.root;
         else if (name == "--dsp")
             target = &options.dsp;
+        else if (name == "--audio")
+            target = &options.audio;
         else if (name == "--log")
             target = &options.log;
         else if (name == "--screen")
@@ -72,6 +81,15 @@ std::optional<Options> parseOptions(int argc, char **argv, std::string &error)
         error = "unknown screen '" + options.screen + "' (terminal, window or none)";
         return std::nullopt;
     }
+    if (!options.dsp.empty() && !options.audio.empty()) {
+        error = "--dsp PATH is --audio oss:PATH: give one of them";
+        return std::nullopt;
+    }
+    const std::string audio = options.dsp.empty() ? options.audio : "oss:" + options.dsp;
+    const auto output = audio::parseChoice(audio.empty() ? "auto" : audio, error);
+    if (!output)
+        return std::nullopt;
+    options.output = *output;
     return options;
 }
 

@@ -5,13 +5,17 @@
 #include <optional>
 #include <string>
 
+#include "choice.h"
+
 namespace app
 {
 
 struct Options {
-    std::string root; // "" : the default root
-    std::string dsp;  // "" : /dev/sound/dsp itself
-    std::string log;  // "" : var/log/quenlora.log under the root
+    std::string root;                            // "" : the default root
+    std::string dsp;                             // "" : /dev/sound/dsp itself
+    std::string audio;                           // "" : auto
+    audio::Choice output{audio::Kind::Auto, ""}; // what --audio or --dsp chose
+    std::string log;                             // "" : var/log/quenlora.log under the root
     std::string screen = "terminal";
     std::string plugin;   // "" : quenlora.so beside the executable
     std::string snapshot; // "" : no picture of the display

@@ -1,4 +1,5 @@
 #include "desktop.h"
+#include "volume_control.h"
 
 #include <algorithm>
 
@@ -28,6 +29,8 @@ void Desktop::handleKey(int key)
         requestQuit();
         return;
     }
+    if (VolumeControl::instance().handleKey(key))
+        return;
     // Keys go to the innermost modal run and nowhere else.
     if (eWidget *target = innermostModal())
         target->handleKey(key);

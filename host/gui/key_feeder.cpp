@@ -33,8 +33,9 @@ void KeyFeeder::deliver()
         return;
     Desktop &desktop = Desktop::instance();
     const int key = queue.front();
-    // A quit needs no window: it also ends the runs that have not begun yet.
-    if (key != KeyQuit && !desktop.innermostModal()) {
+    // A quit needs no window (it also ends the runs that have not begun yet), nor does the
+    // volume.
+    if (key != KeyQuit && !isVolumeKey(key) && !desktop.innermostModal()) {
         timer->start(busyRetryMs);
         return;
     }

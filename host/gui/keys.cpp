@@ -10,9 +10,20 @@ struct NamedKey {
     Key key;
 };
 constexpr NamedKey namedKeys[] = {
-    {"ok", KeyOk},         {"exit", KeyExit},   {"up", KeyUp},     {"down", KeyDown},
-    {"left", KeyLeft},     {"right", KeyRight}, {"red", KeyRed},   {"green", KeyGreen},
-    {"yellow", KeyYellow}, {"blue", KeyBlue},   {"quit", KeyQuit},
+    {"ok", KeyOk},
+    {"exit", KeyExit},
+    {"up", KeyUp},
+    {"down", KeyDown},
+    {"left", KeyLeft},
+    {"right", KeyRight},
+    {"red", KeyRed},
+    {"green", KeyGreen},
+    {"yellow", KeyYellow},
+    {"blue", KeyBlue},
+    {"quit", KeyQuit},
+    {"volume+", KeyVolumeUp},
+    {"volume-", KeyVolumeDown},
+    {"mute", KeyMute},
 };
 } // namespace
 

@@ -21,6 +21,10 @@ enum Key : int {
     KeyBlue,
     // Ctrl-C: ends every modal run.
     KeyQuit,
+    // The volume, on every screen and in every window.
+    KeyVolumeUp,
+    KeyVolumeDown,
+    KeyMute,
     Key0 = 100, // Key0 + n is digit n
     Key9 = 109,
 };
@@ -32,6 +36,10 @@ inline bool isDigitKey(int key)
 inline int digitOf(int key)
 {
     return key - Key0;
+}
+inline bool isVolumeKey(int key)
+{
+    return key >= KeyVolumeUp && key <= KeyMute;
 }
 inline bool isColourKey(int key)
 {

@@ -8,23 +8,18 @@
 #include <cstdint>
 #include <memory>
 
+#include "eaudioformat.h"
 #include "sigc_compat.h"
 
 class eIOBuffer;
-
-// The PCM a decoder produces.
-struct AudioFormat {
-    int32_t sampleRate;   // samples per second
-    int32_t channels;     // channel count
-    int32_t sampleFormat; // OSS sample-format code (AFMT_S16_NE for native 16-bit)
-    int32_t setupPending; // always 0 here: the device needs no set-up at every write
-};
 
 class eAudioDecoder : public SigC::Object
 {
 public:
     eAudioDecoder(eIOBuffer &input, eIOBuffer &output);
     virtual ~eAudioDecoder();
+    // A decoder for a stream of this content type (null or "" when the server named none).
+    static eAudioDecoder *create(const char *contentType, eIOBuffer &input, eIOBuffer &output);
     // Consumes at most limit bytes of input (whole frames) and appends their PCM to output.
     // Returns the PCM bytes produced, or a negative value when it can go no further.
     virtual int decode(int flags, int limit, SigC::Signal1<void, unsigned int> *newStreamId) = 0;

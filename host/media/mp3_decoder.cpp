@@ -2,7 +2,6 @@
 // buffer and handed to the library, which keeps partial frames itself; every frame it can
 // complete is decoded into native-endian 16-bit PCM at the stream's own rate and channels.
 #include <mpg123.h>
-#include <sys/soundcard.h>
 
 #include <algorithm>
 #include <cstring>
@@ -32,7 +31,7 @@ long id3v2Size(const unsigned char *head, int length)
 } // namespace
 
 eAudioDecoder::eAudioDecoder(eIOBuffer &input, eIOBuffer &output)
-    : format{44100, 2, AFMT_S16_NE, 0}, input(input), output(output)
+    : format{44100, 2, AudioFormat::SampleS16, 0}, input(input), output(output)
 {
 }
 
@@ -136,7 +135,7 @@ int eAudioDecoderMP3::decode(int, int limit, SigC::Signal1<void, unsigned int> *
             mpg123_getformat(e.handle, &rate, &channels, &encoding);
             format.sampleRate = static_cast<int32_t>(rate);
             format.channels = channels;
-            format.sampleFormat = AFMT_S16_NE;
+            format.sampleFormat = AudioFormat::SampleS16;
             format.setupPending = 0;
             eDebug("[MP3] format %ld Hz, %d channel(s)", rate, channels);
             continue;

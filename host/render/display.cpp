@@ -353,7 +353,7 @@ void DisplayPainter::paintHelp()
         {L"\u25CF", Colour::Yellow},
         {L"F3/y ", Colour::Default},
         {L"\u25CF", Colour::Blue},
-        {L"F4/b  arrows  0-9", Colour::Default},
+        {L"F4/b  arrows  0-9  +/- volume  m mute", Colour::Default},
     };
     int column = 0;
     for (const Part &part : parts)

@@ -230,6 +230,12 @@ private:
             return gui::KeyYellow;
         case 'b':
             return gui::KeyBlue;
+        case '+':
+            return gui::KeyVolumeUp;
+        case '-':
+            return gui::KeyVolumeDown;
+        case 'm':
+            return gui::KeyMute;
         default:
             if (ch >= '0' && ch <= '9')
                 return gui::Key0 + static_cast<int>(ch - '0');

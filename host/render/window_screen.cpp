@@ -51,6 +51,15 @@ int translate(const SDL_KeyboardEvent &key)
     case SDLK_F4:
     case SDLK_b:
         return gui::KeyBlue;
+    case SDLK_PLUS:
+    case SDLK_EQUALS: // + on keyboards where it is shifted
+    case SDLK_KP_PLUS:
+        return gui::KeyVolumeUp;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+        return gui::KeyVolumeDown;
+    case SDLK_m:
+        return gui::KeyMute;
     default:
         break;
     }

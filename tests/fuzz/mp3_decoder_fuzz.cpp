@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <set>
 #include <string>
-#include <sys/soundcard.h>
 
 #include "eaudiodecoder.h"
 #include "eiobuffer.h"
@@ -57,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const AudioFormat &format = decoder.format;
         check(mpegRates.count(format.sampleRate) == 1, "a sample rate MPEG audio does not have");
         check(format.channels == 1 || format.channels == 2, "a channel count other than 1 or 2");
-        check(format.sampleFormat == AFMT_S16_NE, "a sample format other than native 16-bit");
+        check(format.sampleFormat == AudioFormat::SampleS16,
+              "a sample format other than native 16-bit");
         check(format.setupPending == 0, "a set-up flag");
         pcm.clear();
     }

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <random>
-#include <sys/soundcard.h>
 #include <unistd.h>
 
 #include "eaudiodecoder.h"
@@ -148,7 +147,7 @@ TEST(Mp3Decoder, ReportsEachFormatAndFollowsAChangeInMidStream)
     EXPECT_EQ(formats[1].sampleRate, 22050);
     EXPECT_EQ(formats[1].channels, 1);
     for (const AudioFormat &f : formats) {
-        EXPECT_EQ(f.sampleFormat, AFMT_S16_NE);
+        EXPECT_EQ(f.sampleFormat, AudioFormat::SampleS16);
         EXPECT_EQ(f.setupPending, 0);
     }
     const std::string expected = mpg123Pcm(joined);
@@ -206,5 +205,5 @@ TEST(Mp3Decoder, NeedsOneByteAndDecodesNothingFromNothing)
     eAudioDecoderMP3 decoder(input, output);
     EXPECT_EQ(decoder.minimumInput(), 1);
     EXPECT_EQ(decoder.decode(0, 16384, nullptr), 0);
-    EXPECT_EQ(decoder.format.sampleFormat, AFMT_S16_NE);
+    EXPECT_EQ(decoder.format.sampleFormat, AudioFormat::SampleS16);
 }

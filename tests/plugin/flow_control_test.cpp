@@ -44,7 +44,7 @@ TEST_P(RegulatorTest, OneRunOfTheRegulator)
     if (!s.readingBefore)
         probe->connection()->disableRead();
     if (s.notifierBefore)
-        probe->notifier()->start();
+        probe->output()->start();
 
     probe->checkFlow();
 
@@ -55,7 +55,7 @@ TEST_P(RegulatorTest, OneRunOfTheRegulator)
         EXPECT_EQ(decoder->lastLimit, 16384);
     }
     EXPECT_EQ(probe->connection()->isReading(), s.expectReading);
-    EXPECT_EQ(probe->notifier()->isRunning(), s.expectNotifier);
+    EXPECT_EQ(probe->output()->isStarted(), s.expectNotifier);
 }
 
 const int mark = 262144;
@@ -249,7 +249,7 @@ TEST_F(RunTest, EmptyOutputWhenFinishedLogsTheEndAndLeavesInputUndecoded)
     start(8192);
     probe->state() = Finished;
     probe->setInput(5000);
-    probe->notifier()->start();
+    probe->output()->start();
     probe->checkFlow();
     EXPECT_TRUE(log.contains("ok, everything played.."));
     EXPECT_EQ(decoder->calls, 0);
@@ -260,7 +260,7 @@ TEST_F(RunTest, WithoutADeviceTheErrorReplacesPlayingAtOnce)
 {
     start(8192, false);
     EXPECT_EQ(probe->state(), NoDevice);
-    EXPECT_EQ(probe->notifier(), nullptr);
+    EXPECT_EQ(probe->output(), nullptr);
     probe->setInput(100);
     probe->state() = Buffering;
     probe->setOutput(9000);
@@ -373,7 +373,7 @@ TEST_F(RunTest, ASuccessfulEndFinishesAndStartsTheDeviceSilently)
     probe->state() = Buffering;
     probe->streamingDone(0);
     EXPECT_EQ(probe->state(), Finished);
-    EXPECT_TRUE(probe->notifier()->isRunning());
+    EXPECT_TRUE(probe->output()->isStarted());
     EXPECT_TRUE(log.contains("streaming ended"));
     EXPECT_TRUE(driver.modalRuns().empty());
     EXPECT_EQ(probe->connection(), nullptr);

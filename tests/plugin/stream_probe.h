@@ -77,7 +77,7 @@ public:
     int minBuffer() const { return run.minBufferBytes; }
     int outputSize() const { return run.output.size(); }
     eHTTPConnection *connection() const { return run.connection; }
-    eSocketNotifier *notifier() const { return run.dspNotifier; }
+    eAudioOutput *output() const { return run.audioOutput; }
     AudioFormat &dspFormat() { return run.dspFormat; }
     AudioFormat &decoderFormat() { return run.audioDecoder->format; }
     const std::string streamTitle() const { return run.streamTitle; }

@@ -1,0 +1,168 @@
+// The part of every audio output that does not depend on the device: the host's volume where
+// the device has none, the drain watch, and the events that tests and scripts follow.
+#include "eaudiooutput.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "edebug.h"
+#include "events.h"
+#include "gain.h"
+#include "mainloop.h"
+#include "timer.h"
+#include "volume.h"
+
+namespace audio
+{
+Events &events()
+{
+    static Events instance;
+    return instance;
+}
+} // namespace audio
+
+namespace
+{
+// How often a drain watch looks again at most, when the device's delay is below this.
+constexpr int shortestDrainCheckMs = 5;
+} // namespace
+
+eAudioOutput::eAudioOutput() = default;
+
+eAudioOutput::~eAudioOutput()
+{
+    audio::events().closed.emit();
+}
+
+bool eAudioOutput::open()
+{
+    if (!openDevice())
+        return false;
+    audio::Volume::instance().changed.connect(sigc::mem_fun(*this, &eAudioOutput::volumeChanged));
+    volumeChanged();
+    return true;
+}
+
+void eAudioOutput::configure(AudioFormat &wanted)
+{
+    configureDevice(wanted);
+    format = wanted;
+    phase = 0;
+    audio::events().configured.emit(format);
+}
+
+void eAudioOutput::start()
+{
+    if (started || lost)
+        return;
+    started = true;
+    watchDevice(true);
+}
+
+void eAudioOutput::stop()
+{
+    if (!started)
+        return;
+    started = false;
+    watchDevice(false);
+}
+
+void eAudioOutput::deviceReady()
+{
+    if (started)
+        ready.emit(0);
+}
+
+int eAudioOutput::write(const void *pcm, int bytes)
+{
+    if (lost)
+        return -1;
+    const bool scale =
+        !gainInDevice && gain != 1.0 && format.sampleFormat == AudioFormat::SampleS16;
+    if (bytes <= 0)
+        return 0;
+    const void *data = pcm;
+    if (scale) {
+        // Whole samples only, after the half of one a device may have taken last time.
+        bytes = phase + (bytes - phase) / 2 * 2;
+        if (bytes <= 0)
+            return 0;
+        scaled.resize(bytes + 1);
+        const auto *in = static_cast<const char *>(pcm);
+        if (phase)
+            scaled[0] = static_cast<char>(pendingHigh);
+        const size_t samples = (bytes - phase) / 2;
+        work.resize(samples);
+        std::memcpy(work.data(), in + phase, samples * 2);
+        audio::scaleS16(work.data(), work.data(), samples, gain);
+        std::memcpy(scaled.data() + phase, work.data(), samples * 2);
+        data = scaled.data();
+    }
+    const int took = writeDevice(data, bytes);
+    if (took <= 0)
+        return took;
+    if (scale && (phase + took) % 2)
+        pendingHigh = static_cast<unsigned char>(scaled[took]);
+    phase = (phase + took) % 2;
+    if (!anyWritten) {
+        anyWritten = true;
+        audio::events().playbackStarted.emit();
+    }
+    return took;
+}
+
+int eAudioOutput::delayMs()
+{
+    return lost ? 0 : std::max(0, deviceDelayMs());
+}
+
+bool eAudioOutput::reset()
+{
+    phase = 0;
+    if (drainTimer)
+        drainTimer->stop();
+    return lost || resetDevice();
+}
+
+void eAudioOutput::setTitle(const char *title)
+{
+    if (!lost)
+        titleDevice(title ? title : "");
+}
+
+void eAudioOutput::watchDrain()
+{
+    if (!drainTimer) {
+        drainTimer = std::make_unique<eTimer>(eApp);
+        drainTimer->timeout.connect(sigc::mem_fun(*this, &eAudioOutput::checkDrain));
+    }
+    drainTimer->start(0);
+}
+
+void eAudioOutput::checkDrain()
+{
+    const int left = delayMs();
+    if (left > 0) {
+        drainTimer->start(std::max(left, shortestDrainCheckMs));
+        return;
+    }
+    drained.emit();
+}
+
+void eAudioOutput::lose(const eString &reason)
+{
+    if (lost)
+        return;
+    errorText = reason;
+    eDebug("audio output lost: %s", reason.c_str());
+    stop();
+    lost = true;
+    audio::events().lost.emit(reason);
+    failed.emit(errorText.c_str());
+}
+
+void eAudioOutput::volumeChanged()
+{
+    gain = audio::Volume::instance().gain();
+    gainInDevice = applyVolume(gain);
+}

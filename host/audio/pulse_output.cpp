@@ -1,0 +1,391 @@
+// The PulseAudio backend (PipeWire answers it too). libpulse's threaded loop runs the
+// connection; the hand-over to the main loop is a pipe: the library's thread writes a byte when
+// the stream wants data or the server is lost, and the main loop's notifier on the other end
+// runs everything else. Nothing waits in a loop of its own.
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+#include "backend.h"
+#include "eaudiooutput.h"
+#include "edebug.h"
+#include "emainloop.h"
+
+namespace audio
+{
+
+namespace
+{
+const char *const applicationName = "Quenlora";
+// How long connecting to the server may take before the output counts as not there.
+constexpr pa_usec_t connectTimeoutUs = 3 * PA_USEC_PER_SEC;
+// The stream's target latency: a few hundred milliseconds.
+constexpr pa_usec_t targetLatencyUs = 250 * PA_USEC_PER_MSEC;
+// Playback starts (and restarts after running dry) once this much is written.
+constexpr pa_usec_t startLatencyUs = 20 * PA_USEC_PER_MSEC;
+
+// Holds the threaded loop's lock for a scope.
+class Locked
+{
+public:
+    explicit Locked(pa_threaded_mainloop *loop) : loop(loop) { pa_threaded_mainloop_lock(loop); }
+    ~Locked() { pa_threaded_mainloop_unlock(loop); }
+
+private:
+    pa_threaded_mainloop *loop;
+};
+
+bool isFinal(pa_context_state_t state)
+{
+    return state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED;
+}
+
+class PulseOutput : public eAudioOutput
+{
+public:
+    explicit PulseOutput(std::string sink) : sink(std::move(sink)) {}
+
+    ~PulseOutput() override
+    {
+        wake.reset();
+        if (loop) {
+            {
+                Locked locked(loop);
+                dropStream();
+                if (context) {
+                    pa_context_disconnect(context);
+                    pa_context_unref(context);
+                }
+            }
+            pa_threaded_mainloop_stop(loop);
+            pa_threaded_mainloop_free(loop);
+        }
+        for (int fd : pipeFds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+private:
+    bool openDevice() override
+    {
+        if (pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) < 0) {
+            setError(eString("no pipe for PulseAudio: ") + strerror(errno));
+            return false;
+        }
+        wake = std::make_unique<eSocketNotifier>(eApp, pipeFds[0], eSocketNotifier::Read);
+        wake->activated.connect(sigc::mem_fun(*this, &PulseOutput::woken));
+
+        loop = pa_threaded_mainloop_new();
+        context = pa_context_new(pa_threaded_mainloop_get_api(loop), applicationName);
+        pa_context_set_state_callback(context, &PulseOutput::contextChanged, this);
+        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+            pa_threaded_mainloop_start(loop) < 0) {
+            setError(eString("PulseAudio: ") + pa_strerror(pa_context_errno(context)));
+            return false;
+        }
+        Locked locked(loop);
+        if (!waitForContext())
+            return false;
+        return sink.empty() || sinkExists();
+    }
+
+    // Under the lock: until the server has answered, refused, or the time is up.
+    bool waitForContext()
+    {
+        pa_mainloop_api *api = pa_threaded_mainloop_get_api(loop);
+        timeval deadline{};
+        pa_gettimeofday(&deadline);
+        pa_timeval_add(&deadline, connectTimeoutUs);
+        bool timedOut = false;
+        struct Timeout {
+            pa_threaded_mainloop *loop;
+            bool *flag;
+        } timeout{loop, &timedOut};
+        pa_time_event *timer = api->time_new(
+            api, &deadline,
+            [](pa_mainloop_api *, pa_time_event *, const timeval *, void *data) {
+                auto *t = static_cast<Timeout *>(data);
+                *t->flag = true;
+                pa_threaded_mainloop_signal(t->loop, 0);
+            },
+            &timeout);
+        pa_context_state_t state;
+        while ((state = pa_context_get_state(context)) != PA_CONTEXT_READY && !isFinal(state) &&
+               !timedOut)
+            pa_threaded_mainloop_wait(loop);
+        api->time_free(timer);
+        if (state == PA_CONTEXT_READY)
+            return true;
+        setError(timedOut ? eString("PulseAudio: the server does not answer")
+                          : eString("PulseAudio: ") + pa_strerror(pa_context_errno(context)));
+        return false;
+    }
+
+    // Under the lock.
+    bool sinkExists()
+    {
+        struct Query {
+            pa_threaded_mainloop *loop;
+            int found = -1; // -1 not yet, 0 no, 1 yes
+        } query{loop};
+        pa_operation *operation = pa_context_get_sink_info_by_name(
+            context, sink.c_str(),
+            [](pa_context *, const pa_sink_info *info, int eol, void *data) {
+                auto *q = static_cast<Query *>(data);
+                if (info)
+                    q->found = 1;
+                else if (eol && q->found < 0)
+                    q->found = 0;
+                pa_threaded_mainloop_signal(q->loop, 0);
+            },
+            &query);
+        while (operation && query.found < 0 &&
+               pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+            pa_threaded_mainloop_wait(loop);
+        if (operation)
+            pa_operation_unref(operation);
+        if (query.found == 1)
+            return true;
+        setError(eString("PulseAudio has no sink named '") + sink + "'");
+        return false;
+    }
+
+    void configureDevice(AudioFormat &format) override
+    {
+        Locked locked(loop);
+        dropStream();
+        pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<uint32_t>(format.sampleRate),
+                            static_cast<uint8_t>(format.channels)};
+        if (!pa_sample_spec_valid(&spec)) {
+            eDebug("PulseAudio cannot play %d Hz, %d channels", format.sampleRate, format.channels);
+            loseLater("PulseAudio cannot play the stream's format");
+            return;
+        }
+        pa_proplist *properties = pa_proplist_new();
+        pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "music");
+        stream =
+            pa_stream_new_with_proplist(context, streamName().c_str(), &spec, nullptr, properties);
+        pa_proplist_free(properties);
+        if (!stream) {
+            loseLater(eString("PulseAudio: ") + pa_strerror(pa_context_errno(context)));
+            return;
+        }
+        pa_stream_set_state_callback(stream, &PulseOutput::streamChanged, this);
+        pa_stream_set_write_callback(stream, &PulseOutput::wantsData, this);
+        pa_buffer_attr buffer{};
+        buffer.maxlength = static_cast<uint32_t>(-1);
+        buffer.tlength = static_cast<uint32_t>(pa_usec_to_bytes(targetLatencyUs, &spec));
+        buffer.prebuf = static_cast<uint32_t>(pa_usec_to_bytes(startLatencyUs, &spec));
+        buffer.minreq = static_cast<uint32_t>(-1);
+        buffer.fragsize = static_cast<uint32_t>(-1);
+        pa_cvolume volume;
+        pa_cvolume_set(&volume, spec.channels, pa_sw_volume_from_linear(gain));
+        const auto flags = static_cast<pa_stream_flags_t>(
+            PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
+        if (pa_stream_connect_playback(stream, sink.empty() ? nullptr : sink.c_str(), &buffer,
+                                       flags, &volume, nullptr) < 0) {
+            loseLater(eString("PulseAudio: ") + pa_strerror(pa_context_errno(context)));
+            return;
+        }
+        pa_stream_state_t state;
+        while ((state = pa_stream_get_state(stream)) == PA_STREAM_CREATING)
+            pa_threaded_mainloop_wait(loop);
+        if (state != PA_STREAM_READY) {
+            loseLater(eString("PulseAudio refused the stream: ") +
+                      pa_strerror(pa_context_errno(context)));
+            return;
+        }
+        eDebug("PulseAudio stream '%s' set up for %d Hz, %d channels on %s", streamName().c_str(),
+               format.sampleRate, format.channels, pa_stream_get_device_name(stream));
+    }
+
+    void watchDevice(bool on) override
+    {
+        if (on)
+            poke();
+    }
+
+    int writeDevice(const void *pcm, int bytes) override
+    {
+        Locked locked(loop);
+        if (!stream || pa_stream_get_state(stream) != PA_STREAM_READY)
+            return lossPending ? -1 : 0;
+        const size_t room = pa_stream_writable_size(stream);
+        const size_t frame = pa_frame_size(pa_stream_get_sample_spec(stream));
+        size_t take = std::min(room, static_cast<size_t>(bytes));
+        take -= take % frame;
+        if (!take)
+            return 0;
+        if (pa_stream_write(stream, pcm, take, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+            setError(eString("PulseAudio write: ") + pa_strerror(pa_context_errno(context)));
+            return -1;
+        }
+        return static_cast<int>(take);
+    }
+
+    int deviceDelayMs() override
+    {
+        Locked locked(loop);
+        pa_usec_t latency = 0;
+        int negative = 0;
+        if (!stream || pa_stream_get_latency(stream, &latency, &negative) < 0 || negative)
+            return 0;
+        return static_cast<int>(latency / PA_USEC_PER_MSEC);
+    }
+
+    bool resetDevice() override
+    {
+        Locked locked(loop);
+        if (stream && pa_stream_get_state(stream) == PA_STREAM_READY)
+            if (pa_operation *flush = pa_stream_flush(stream, nullptr, nullptr))
+                pa_operation_unref(flush);
+        return true;
+    }
+
+    void titleDevice(const char *newTitle) override
+    {
+        title = newTitle;
+        Locked locked(loop);
+        if (stream && pa_stream_get_state(stream) == PA_STREAM_READY)
+            if (pa_operation *rename =
+                    pa_stream_set_name(stream, streamName().c_str(), nullptr, nullptr))
+                pa_operation_unref(rename);
+    }
+
+    bool applyVolume(double newGain) override
+    {
+        gain = newGain;
+        Locked locked(loop);
+        if (stream && pa_stream_get_state(stream) == PA_STREAM_READY) {
+            pa_cvolume volume;
+            pa_cvolume_set(&volume, pa_stream_get_sample_spec(stream)->channels,
+                           pa_sw_volume_from_linear(gain));
+            if (pa_operation *set = pa_context_set_sink_input_volume(
+                    context, pa_stream_get_index(stream), &volume, nullptr, nullptr))
+                pa_operation_unref(set);
+        }
+        return true;
+    }
+
+    std::string streamName() const { return title.empty() ? applicationName : title; }
+
+    // Under the lock.
+    void dropStream()
+    {
+        if (!stream)
+            return;
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_set_write_callback(stream, nullptr, nullptr);
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+        stream = nullptr;
+    }
+
+    // Under the lock, possibly on the library's thread: the main loop reports it.
+    void loseLater(const eString &reason)
+    {
+        if (!lossPending)
+            lossReason = reason;
+        lossPending = true;
+        poke();
+    }
+
+    void poke()
+    {
+        const char byte = 1;
+        if (::write(pipeFds[1], &byte, 1) < 0) {
+            // Full: a wake-up is pending already.
+        }
+    }
+
+    // On the main loop.
+    void woken(int)
+    {
+        char drain[64];
+        while (::read(pipeFds[0], drain, sizeof drain) > 0) {
+        }
+        bool lost, room;
+        eString reason;
+        {
+            Locked locked(loop);
+            lost = lossPending;
+            reason = lossReason;
+            room = !stream || (pa_stream_get_state(stream) == PA_STREAM_READY &&
+                               pa_stream_writable_size(stream) > 0);
+        }
+        if (lost) {
+            lose(reason);
+            return;
+        }
+        if (!isStarted() || !room)
+            return; // the stream's write callback wakes us when it wants more
+        deviceReady();
+        Locked locked(loop);
+        // Level-triggered, like a descriptor: while there is room, ready comes again.
+        if (isStarted() && stream && pa_stream_get_state(stream) == PA_STREAM_READY &&
+            pa_stream_writable_size(stream) > 0)
+            poke();
+    }
+
+    // The library's thread, under the lock.
+    static void contextChanged(pa_context *context, void *data)
+    {
+        auto *self = static_cast<PulseOutput *>(data);
+        const pa_context_state_t state = pa_context_get_state(context);
+        if (isFinal(state) && self->stream)
+            self->loseLater(eString("the PulseAudio server went away: ") +
+                            pa_strerror(pa_context_errno(context)));
+        pa_threaded_mainloop_signal(self->loop, 0);
+    }
+    static void streamChanged(pa_stream *stream, void *data)
+    {
+        auto *self = static_cast<PulseOutput *>(data);
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
+            self->loseLater(eString("the PulseAudio stream ended: ") +
+                            pa_strerror(pa_context_errno(self->context)));
+        pa_threaded_mainloop_signal(self->loop, 0);
+    }
+    static void wantsData(pa_stream *, size_t, void *data)
+    {
+        static_cast<PulseOutput *>(data)->poke();
+    }
+
+    std::string sink;
+    std::string title;
+    double gain = 1.0;
+    pa_threaded_mainloop *loop = nullptr;
+    pa_context *context = nullptr;
+    pa_stream *stream = nullptr;
+    int pipeFds[2] = {-1, -1};
+    std::unique_ptr<eSocketNotifier> wake;
+    // Set on either thread under the lock; reported on the main loop.
+    bool lossPending = false;
+    eString lossReason;
+};
+
+bool answers(const std::string &)
+{
+    PulseOutput probe("");
+    return probe.open();
+}
+
+eAudioOutput *make(const std::string &sink)
+{
+    return new PulseOutput(sink);
+}
+
+const Backend backend{"pulse", answers, make};
+} // namespace
+
+} // namespace audio
+
+extern "C" __attribute__((visibility("default"))) const audio::Backend *quenlora_audio_backend()
+{
+    return &audio::backend;
+}

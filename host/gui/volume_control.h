@@ -1,0 +1,43 @@
+// The remote control's volume keys, on every screen and in every window: they change the
+// host's volume and show a bar on the display for a short while, as a set-top box does.
+#ifndef QUENLORA_GUI_VOLUME_CONTROL_H
+#define QUENLORA_GUI_VOLUME_CONTROL_H
+
+#include <memory>
+
+#include <sigc++/sigc++.h>
+
+class eLabel;
+class eTimer;
+class eWindow;
+
+namespace gui
+{
+
+class VolumeControl : public sigc::trackable
+{
+public:
+    // How long the bar stays after the last change.
+    static const int barShownMs = 2000;
+
+    static VolumeControl &instance();
+
+    // True when key was a volume key (and has been acted on).
+    bool handleKey(int key);
+    // The bar, while shown (null otherwise); for tests.
+    const eWindow *bar() const;
+
+private:
+    VolumeControl();
+    ~VolumeControl();
+    void showBar();
+    void hideBar();
+
+    std::unique_ptr<eWindow> window;
+    eLabel *level = nullptr;
+    std::unique_ptr<eTimer> hideTimer;
+};
+
+} // namespace gui
+
+#endif
