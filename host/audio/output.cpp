@@ -48,6 +48,12 @@ void eAudioOutput::configure(AudioFormat &wanted)
     configureDevice(wanted);
     format = wanted;
     phase = 0;
+    if (!isConfigured) {
+        isConfigured = true;
+        setUpTimer.reset();
+        if (started)
+            watchDevice(true);
+    }
     audio::events().configured.emit(format);
 }
 
@@ -56,7 +62,15 @@ void eAudioOutput::start()
     if (started || lost)
         return;
     started = true;
-    watchDevice(true);
+    if (isConfigured) {
+        watchDevice(true);
+        return;
+    }
+    if (!setUpTimer) {
+        setUpTimer = std::make_unique<eTimer>(eApp);
+        setUpTimer->timeout.connect(sigc::mem_fun(*this, &eAudioOutput::deviceReady));
+    }
+    setUpTimer->start(0);
 }
 
 void eAudioOutput::stop()
@@ -64,7 +78,10 @@ void eAudioOutput::stop()
     if (!started)
         return;
     started = false;
-    watchDevice(false);
+    if (isConfigured)
+        watchDevice(false);
+    else if (setUpTimer)
+        setUpTimer->stop();
 }
 
 void eAudioOutput::deviceReady()

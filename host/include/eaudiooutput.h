@@ -69,6 +69,8 @@ protected:
     virtual void configureDevice(AudioFormat &format) = 0;
     // Mandatory: begin and end calling deviceReady() from the main loop whenever the device
     // has room. Level-triggered: while it has room, deviceReady() comes again and again.
+    // Called only once the device is set up: before that, this base calls ready once itself,
+    // for the owner to set the device up.
     virtual void watchDevice(bool on) = 0;
     // Mandatory: write at most bytes; what was taken, 0 when full, -1 with setError on an error.
     virtual int writeDevice(const void *pcm, int bytes) = 0;
@@ -104,7 +106,9 @@ private:
     std::vector<int16_t> work; // its samples, aligned
     unsigned phase = 0;        // bytes written into the current sample (devices may cut one)
     unsigned char pendingHigh = 0;
+    bool isConfigured = false;
     std::unique_ptr<eTimer> drainTimer;
+    std::unique_ptr<eTimer> setUpTimer; // ready before the set-up
 };
 
 #pragma GCC visibility pop

@@ -2,6 +2,7 @@
 // as a sound card would: the reader must never find it empty while the stream lasts.
 #include <gmock/gmock.h>
 
+#include "events.h"
 #include "playback_fixture.h"
 #include "realtime_reader.h"
 #include "stream_probe.h"
@@ -10,6 +11,13 @@ using namespace testing_support;
 
 namespace
 {
+
+// Cut when the test ends, however it ends: the events outlive it.
+struct ScopedConnection {
+    ScopedConnection(sigc::connection connection) : connection(connection) {}
+    ~ScopedConnection() { connection.disconnect(); }
+    sigc::connection connection;
+};
 
 TEST_F(PlaybackTest, AtTheRealTimeRateTheDeviceNeverRunsDryAndTheBufferStaysBounded)
 {
@@ -45,6 +53,39 @@ TEST_F(PlaybackTest, AtTheRealTimeRateTheDeviceNeverRunsDryAndTheBufferStaysBoun
     // The mark plus one decode call: 16384 bytes of input, 40 frames of 4608 PCM bytes at most.
     EXPECT_LE(largestOutput, 262144 + 40 * 4608);
     EXPECT_GT(largestOutput, 0);
+    EXPECT_TRUE(reader.pcm() == expected);
+}
+
+// While the device still plays what it holds, a turn of the regulator into buffering is no news
+// for the listener: the status line says "Buffering..." before the first sound and when the
+// device has really run dry (the server stalls for longer than what is buffered), and
+// "Playing..." all the rest of the time.
+TEST_F(PlaybackTest, TheStatusLineSaysBufferingOnlyWhileNothingIsHeard)
+{
+    allowModalRunsFor(150000);
+    const std::string mp3 = makeMp3({5});
+    const std::string expected = mpg123Pcm(mp3);
+    // 128 kbit/s: one second at once, one more at the real-time rate, then three seconds of
+    // silence from the server, the three seconds it owes at once, and the rest at the
+    // real-time rate.
+    station(playlistFor(streamOf(mp3, "burst=16000&rate=16000&chunk=1460&pause_at=32000&pause=3")));
+    RealTimeReader reader(useFifoDevice(), cdBytesPerSecond, expected.size());
+    makeDialog();
+    std::string statusAtFirstSound;
+    const ScopedConnection started =
+        audio::events().playbackStarted.connect([&] { statusAtFirstSound = status(); });
+    play();
+    const bool ended = driver.runUntil([&] { return log.contains("ok, everything played.."); },
+                                       std::chrono::seconds(60));
+    ASSERT_TRUE(ended) << status();
+    EXPECT_EQ(statusAtFirstSound, "Playing...");
+    EXPECT_THAT(statusTexts(),
+                testing::ElementsAre("Locating Server...", "Connecting...", "Buffering...",
+                                     "Playing...", "Buffering...", "Playing..."));
+    EXPECT_TRUE(driver.runUntil([&] { return reader.consumed() >= expected.size(); },
+                                std::chrono::seconds(5)));
+    // The device did run dry while the server was silent.
+    EXPECT_GT(reader.underruns(), 0);
     EXPECT_TRUE(reader.pcm() == expected);
 }
 } // namespace

@@ -17,6 +17,8 @@ Paths (query parameters in brackets):
         [charset=latin-1]         titles, name and genre sent in that encoding (default UTF-8)
         [chunk=N][seed=S]         the body sent in random pieces of 1 to N bytes
         [burst=N][rate=R]         N bytes at once, then R audio bytes a second (0: at once)
+        [pause_at=N][pause=S]     after N body bytes, S seconds of silence (a stalled server),
+                                  then what fell due meanwhile at once
         [repeat=K]                the file sent K times over (a longer stream)
         [close_after=N]           the connection closed after N body bytes
         [long_meta=1]             the first block is 255*16 bytes without a NUL
@@ -234,7 +236,9 @@ class Handler(socketserver.BaseRequestHandler):
         body = self.frame(audio, metaint, titles, title_every, long_meta, charset)
         if close_after >= 0:
             body = body[:close_after]
-        self.send_paced(body, chunk, rng, burst, rate, metaint)
+        pause_at = int(query.get("pause_at", "-1"))
+        pause = float(query.get("pause", "0"))
+        self.send_paced(body, chunk, rng, burst, rate, metaint, (pause_at, pause))
 
     @staticmethod
     def frame(audio, metaint, titles, title_every, long_meta, charset="utf-8"):
@@ -262,11 +266,17 @@ class Handler(socketserver.BaseRequestHandler):
             out += block.ljust(length * 16, b"\0")
         return bytes(out)
 
-    def send_paced(self, body, chunk, rng, burst, rate, metaint):
+    def send_paced(self, body, chunk, rng, burst, rate, metaint, pause=(-1, 0)):
         start = time.monotonic()
         at = 0
+        pause_at, pause_seconds = pause
         while at < len(body):
+            if 0 <= pause_at <= at:
+                time.sleep(pause_seconds)
+                pause_at = -1
             n = rng.randint(1, chunk) if chunk > 0 else (2048 if rate > 0 else 65536)
+            if pause_at > at:
+                n = min(n, pause_at - at)
             piece = body[at:at + n]
             if rate > 0 and at >= burst:
                 due = start + (at - burst) / rate

@@ -3,6 +3,7 @@ window on an X display, from the X keyboard), its log read as it grows, and its 
 figures from /proc. For the benchmarks and the scripted tests."""
 import contextlib
 import os
+import select
 import shutil
 import subprocess
 import tempfile
@@ -68,21 +69,27 @@ def write_station(root, name, playlist):
 
 class Radio:
     """quenlora on a root of its own with one station, "Bench", whose playlist is given; with
-    display (an X display such as xvfb_display's), in a window there."""
+    display (an X display such as xvfb_display's), in a window there. device is an OSS device
+    path, or an --audio value such as "alsa" or "pulse:SINK"; env adds to the environment."""
 
     def __init__(self, binary, root, playlist, device, wrapper=(), ready_timeout=60,
-                 snapshot=None, display=None):
+                 snapshot=None, display=None, env=None):
         write_station(root, "Bench", playlist)
         self.log = os.path.join(root, "var", "log", "quenlora.log")
         self.read_at = 0
         self.seen = ""
         self.display = display
         screen = ["--screen", "window"] if display else ["--screen", "none"]
+        output = ["--dsp", device] if device.startswith("/") else ["--audio", device]
+        environment = dict(os.environ, **(env or {}))
+        if display:
+            environment["DISPLAY"] = display
         self.process = subprocess.Popen(
-            list(wrapper) + [binary, "--root", root, "--dsp", device] + screen
+            list(wrapper) + [binary, "--root", root] + output + screen
             + (["--snapshot", snapshot] if snapshot else []),
             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-            text=True, env=dict(os.environ, DISPLAY=display) if display else None)
+            text=True, env=environment)
+        self.tree = ""
         self.wait_for("QuenloDialog::QuenloDialog - end", timeout=ready_timeout)
 
     @property
@@ -134,6 +141,23 @@ class Radio:
                 tail = "\n".join(self.log_text().splitlines()[-20:])
                 raise SystemExit("quenlora did not log %r; its log ends:\n%s" % (line, tail))
             time.sleep(poll)
+
+    def status(self, timeout=10):
+        """The status line's text, from a dump of the widget tree."""
+        self.send("dump")
+        fd = self.process.stderr.fileno()
+        end = time.time() + timeout
+        while time.time() < end:
+            ready, _, _ = select.select([fd], [], [], 0.1)
+            if ready:
+                self.tree += os.read(fd, 65536).decode(errors="replace")
+            # A dump is whole once the line after its status bar has come (its last window).
+            lines = [line for line in self.tree.splitlines() if "eStatusBar" in line]
+            if lines and self.tree.endswith("\n"):
+                text = lines[-1].split('"', 1)[1].rsplit('"', 1)[0]
+                self.tree = ""
+                return text
+        raise SystemExit("quenlora dumped no status line")
 
     def close(self):
         self.send("red")  # Stop
