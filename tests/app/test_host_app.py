@@ -167,7 +167,8 @@ class HostAppTest(unittest.TestCase):
     def test_help_lists_the_options(self):
         result = run(["--help"])
         self.assertEqual(result.returncode, 0)
-        for option in ("--root", "--dsp", "--log", "--screen", "--plugin"):
+        for option in ("--root", "--audio", "oss[:PATH]", "alsa[:DEVICE]", "pulse[:SINK]", "auto",
+                       "--dsp", "--log", "--screen", "--plugin"):
             self.assertIn(option, result.stdout)
 
 

@@ -18,6 +18,16 @@ def make_mp3(path, seconds, rate=44100, channels=2, kbps=128):
     return path
 
 
+def make_tone_mp3(path, seconds, frequency, rate=44100, kbps=192):
+    """An MP3 of one steady sine tone in both channels, at half of full scale."""
+    wav = path + ".wav"
+    subprocess.run(["sox", "-q", "-n", "-r", str(rate), "-c", "2", "-b", "16", wav,
+                    "synth", str(seconds), "sine", str(frequency), "gain", "-6"], check=True)
+    subprocess.run(["lame", "--quiet", "-b", str(kbps), wav, path], check=True)
+    os.remove(wav)
+    return path
+
+
 def write_loopback_station(root, server, seconds=20, **stream):
     """Gives the box root one station, "Loopback", whose playlist on server points at an ICY
     stream of a fresh MP3 of that many seconds (stream: the server's stream options)."""

@@ -1,0 +1,172 @@
+// The part of the audio outputs that is the host's: the software volume, the volume keys and
+// their bar, and the choice of output.
+#include <gmock/gmock.h>
+
+#include <cstring>
+
+#include "choice.h"
+#include "desktop.h"
+#include "eaudiooutput.h"
+#include "econfig.h"
+#include "ewindow.h"
+#include "gain.h"
+#include "keys.h"
+#include "mainloop.h"
+#include "test_support.h"
+#include "volume.h"
+#include "volume_control.h"
+
+namespace
+{
+
+TEST(Gain, ScalesSamplesRoundingHalvesAwayFromZero)
+{
+    struct Case {
+        double gain;
+        int16_t in, out;
+    };
+    const Case cases[] = {
+        {1.0, 32767, 32767}, {1.0, -32768, -32768}, {0.5, 3, 2},           {0.5, -3, -2},
+        {0.5, 2, 1},         {0.5, 32767, 16384},   {0.5, -32768, -16384}, {0.0, -32768, 0},
+        {0.25, 100, 25},     {0.05, 1000, 50},
+    };
+    for (const Case &c : cases) {
+        int16_t got = 0;
+        audio::scaleS16(&c.in, &got, 1, c.gain);
+        EXPECT_EQ(got, c.out) << c.in << " at " << c.gain;
+    }
+}
+
+// An output that takes at most `room` bytes a write (a device that cuts samples in two) and
+// keeps what it took.
+class RecordingOutput : public eAudioOutput
+{
+public:
+    int room = 3;
+    std::string taken;
+
+private:
+    bool openDevice() override { return true; }
+    void configureDevice(AudioFormat &) override {}
+    void watchDevice(bool) override {}
+    int writeDevice(const void *pcm, int bytes) override
+    {
+        const int n = std::min(bytes, room);
+        taken.append(static_cast<const char *>(pcm), n);
+        return n;
+    }
+    bool resetDevice() override { return true; }
+};
+
+class VolumeTest : public testing_support::BoxTest
+{
+protected:
+    VolumeTest() { audio::Volume::instance().reload(); }
+    ~VolumeTest() override { audio::Volume::instance().set(audio::Volume::Full, false); }
+};
+
+TEST_F(VolumeTest, AtFullVolumeThePcmIsUntouchedAndBelowItEverySampleIsScaledOnce)
+{
+    std::vector<int16_t> pcm;
+    for (int i = 0; i < 1000; ++i)
+        pcm.push_back(static_cast<int16_t>((i * 7919) % 65536 - 32768));
+    const char *bytes = reinterpret_cast<const char *>(pcm.data());
+    const int total = static_cast<int>(pcm.size() * 2);
+    for (int level : {100, 50, 35, 0}) {
+        audio::Volume::instance().set(level, false);
+        RecordingOutput output;
+        ASSERT_TRUE(output.open());
+        AudioFormat format{44100, 2, AudioFormat::SampleS16, 0};
+        output.configure(format);
+        // Pieces of odd sizes, written into a device that takes three bytes at a time.
+        int at = 0;
+        for (int piece = 1; at < total; piece = piece % 7 + 2) {
+            const int took = output.write(bytes + at, std::min(piece, total - at));
+            ASSERT_GE(took, 0);
+            at += took;
+        }
+        std::vector<int16_t> expected(pcm.size());
+        audio::scaleS16(pcm.data(), expected.data(), pcm.size(), level / 100.0);
+        ASSERT_EQ(output.taken.size(), static_cast<size_t>(total)) << level;
+        EXPECT_EQ(std::memcmp(output.taken.data(), expected.data(), total), 0) << level;
+    }
+}
+
+TEST_F(VolumeTest, TheKeysStepMuteAndKeepTheLevelAndTheBarShowsForTwoSeconds)
+{
+    gui::Desktop &desktop = gui::Desktop::instance();
+    desktop.handleKey(gui::KeyVolumeDown);
+    desktop.handleKey(gui::KeyVolumeDown);
+    EXPECT_EQ(audio::Volume::instance().level(), 90);
+    const eWindow *bar = gui::VolumeControl::instance().bar();
+    ASSERT_NE(bar, nullptr);
+    const std::string text = bar->getChildren().front()->getText();
+    EXPECT_THAT(text, testing::EndsWith(" 90 %"));
+    desktop.handleKey(gui::KeyMute);
+    EXPECT_TRUE(audio::Volume::instance().muted());
+    EXPECT_EQ(audio::Volume::instance().gain(), 0.0);
+    EXPECT_EQ(bar->getChildren().front()->getText(), "Muted");
+    desktop.handleKey(gui::KeyVolumeUp); // unmutes, one step up
+    EXPECT_FALSE(audio::Volume::instance().muted());
+    EXPECT_EQ(audio::Volume::instance().level(), 95);
+    for (int i = 0; i < 5; ++i)
+        desktop.handleKey(gui::KeyVolumeUp);
+    EXPECT_EQ(audio::Volume::instance().level(), 100);
+
+    int stored = 0;
+    ASSERT_EQ(eConfig::instance()->getKey("/host/audio/volume", stored), 0);
+    EXPECT_EQ(stored, 100);
+    audio::Volume::instance().set(40, true);
+    audio::Volume::instance().reload();
+    EXPECT_EQ(audio::Volume::instance().level(), 40);
+    EXPECT_TRUE(audio::Volume::instance().muted());
+
+    const auto shown = eMainloop::Clock::now();
+    ASSERT_TRUE(eApp->runUntil([] { return !gui::VolumeControl::instance().bar(); },
+                               std::chrono::seconds(5)));
+    const auto after = eMainloop::Clock::now() - shown;
+    EXPECT_GE(after, std::chrono::milliseconds(1900));
+    EXPECT_LE(after, std::chrono::milliseconds(2500));
+}
+
+TEST(AudioChoice, ReadsTheCommandLinesValues)
+{
+    struct Case {
+        const char *value;
+        bool valid;
+        audio::Kind kind;
+        const char *device;
+    };
+    const Case cases[] = {
+        {"auto", true, audio::Kind::Auto, ""},
+        {"oss", true, audio::Kind::Oss, ""},
+        {"oss:/tmp/dsp", true, audio::Kind::Oss, "/tmp/dsp"},
+        {"alsa", true, audio::Kind::Alsa, ""},
+        {"alsa:hw:0,0", true, audio::Kind::Alsa, "hw:0,0"},
+        {"pulse:alsa_output.pci", true, audio::Kind::Pulse, "alsa_output.pci"},
+        {"pulse:", false, audio::Kind::Pulse, ""},
+        {"auto:x", false, audio::Kind::Auto, ""},
+        {"jack", false, audio::Kind::Auto, ""},
+        {"", false, audio::Kind::Auto, ""},
+    };
+    for (const Case &c : cases) {
+        std::string error;
+        const auto choice = audio::parseChoice(c.value, error);
+        ASSERT_EQ(choice.has_value(), c.valid) << c.value;
+        if (choice) {
+            EXPECT_EQ(choice->kind, c.kind) << c.value;
+            EXPECT_EQ(choice->device, c.device) << c.value;
+        } else {
+            EXPECT_FALSE(error.empty());
+        }
+    }
+}
+
+TEST(KeyNames, TheVolumeKeysHaveNamesForScripts)
+{
+    EXPECT_EQ(gui::keyFromName("volume+"), gui::KeyVolumeUp);
+    EXPECT_EQ(gui::keyFromName("volume-"), gui::KeyVolumeDown);
+    EXPECT_EQ(gui::keyFromName("mute"), gui::KeyMute);
+}
+
+} // namespace
