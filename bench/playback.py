@@ -14,7 +14,13 @@ In one go it measures:
      with --screen none and, where Xvfb and xdotool are installed, with its display in a
      window (--screen window, which collects the window's events every 20 ms);
   3. from "Connecting..." (the request) to the first PCM byte in the capture file, on
-     loopback, the median of REPEATS plays (target: 100 ms).
+     loopback, the median of REPEATS plays (target: 100 ms);
+  4. for each audio output, oss (/dev/null), alsa (the file plugin over "null") and pulse
+     (a null sink of a PulseAudio daemon of the bench's own), at the real-time rate: the CPU
+     share over OUTPUT_SECONDS of playing, the time from the request to the first sample the
+     output accepted (the radio's log, which stamps both), and the peak memory; beside
+     `mpg123 -s URL > /dev/null` taking the same paced stream (targets: 0.3 % of a core,
+     100 ms, 16 MB).
 
   bench/playback.py [BUILD_DIR] [REPEATS]
 """
@@ -30,6 +36,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "servers"))
 from scripted_radio import Radio, cpu_seconds, status_kb, ten_minute_bench  # noqa: E402
 from xvfb import xvfb_display  # noqa: E402
+import pulse  # noqa: E402
+
+OUTPUT_SECONDS = 30
 
 def fast_run(binary, work, server, stream):
     root = os.path.join(work, "fast")
@@ -86,6 +95,70 @@ def first_byte_latency(binary, work, server, stream, repeats):
     return statistics.median(times), min(times), max(times)
 
 
+def log_time(line):
+    """Seconds of the day of a log line's stamp (HH:MM:SS.mmm)."""
+    hours, minutes, seconds = line.split(" ", 1)[0].split(":")
+    return int(hours) * 3600 + int(minutes) * 60 + float(seconds)
+
+
+def output_run(binary, work, server, stream, output, env, seconds):
+    root = os.path.join(work, "output-" + output.split(":")[0])
+    radio = Radio(binary, root, server.url("pls?" + urllib.parse.urlencode({"to": stream})),
+                  output, env=env)
+    radio.send("green")
+    radio.wait_for("playback started", timeout=30, poll=0.002)
+    time.sleep(3)  # past the burst
+    before = cpu_seconds(radio.pid)
+    time.sleep(seconds)
+    used = cpu_seconds(radio.pid) - before
+    peak_kb = status_kb(radio.pid, "VmHWM")
+    radio.close()
+    lines = radio.log_text().splitlines()
+    asked = next(log_time(line) for line in lines if "streamURL: " in line)
+    first = next(log_time(line) for line in lines if "playback started" in line)
+    return used, (first - asked) * 1000, peak_kb
+
+
+def mpg123_paced(server, stream, seconds):
+    child = subprocess.Popen(["mpg123", "-q", "-s", server.url(stream)],
+                             stdout=subprocess.DEVNULL)
+    time.sleep(3)
+    before = cpu_seconds(child.pid)
+    time.sleep(seconds)
+    used = cpu_seconds(child.pid) - before
+    child.kill()
+    child.wait()
+    return used
+
+
+def compare_outputs(binary, work, server, stream):
+    print("each output at the real-time rate, %d s (targets: 0.3 %% of a core, 100 ms, 16 MB):"
+          % OUTPUT_SECONDS)
+    alsa_config = os.path.join(work, "asound.conf")
+    with open(alsa_config, "w") as f:
+        f.write('pcm.!default {\n  type file\n  slave.pcm "null"\n  file "/dev/null"\n'
+                '  format "raw"\n}\n')
+    outputs = [("oss", "/dev/null", {}),
+               ("alsa", "alsa", {"ALSA_CONFIG_PATH": "/usr/share/alsa/alsa.conf:" + alsa_config})]
+    daemon = pulse.PulseDaemon() if pulse.available() else None
+    if daemon:
+        outputs.append(("pulse", "pulse", {"PULSE_SERVER": daemon.env["PULSE_SERVER"]}))
+    try:
+        for name, output, env in outputs:
+            used, latency, peak_kb = output_run(binary, work, server, stream, output, env,
+                                                OUTPUT_SECONDS)
+            print("  quenlora %-6s %7.3f %% of one core, first sample %6.1f ms after the "
+                  "request, peak %5.1f MB" % (name, 100 * used / OUTPUT_SECONDS, latency,
+                                              peak_kb / 1024))
+    finally:
+        if daemon:
+            daemon.stop()
+    if not daemon:
+        print("  (no pulseaudio: the PulseAudio output is not measured)")
+    used = mpg123_paced(server, stream, OUTPUT_SECONDS)
+    print("  mpg123 -s       %7.3f %% of one core" % (100 * used / OUTPUT_SECONDS))
+
+
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 5
@@ -121,6 +194,8 @@ def main():
         print("from \"Connecting...\" to the first PCM byte (%d plays):" % repeats)
         print("  %-28s %8.1f ms median (%.1f to %.1f; target <= 100 ms)" % (
             "quenlora", median * 1000, low * 1000, high * 1000))
+
+        compare_outputs(binary, work, server, paced)
 
 
 if __name__ == "__main__":

@@ -123,6 +123,7 @@ int eAudioOutput::write(const void *pcm, int bytes)
     phase = (phase + took) % 2;
     if (!anyWritten) {
         anyWritten = true;
+        eDebug("playback started: the output took its first %d bytes", took);
         audio::events().playbackStarted.emit();
     }
     return took;
