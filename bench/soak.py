@@ -113,7 +113,7 @@ def play_stop_cycles(binary, work, server, mp3, cycles):
     began = time.monotonic()
     for cycle in range(1, cycles + 1):
         radio.send("green")
-        radio.wait_for("SNDCTL_DSP_SPEED failed", timeout=30, poll=0.002)
+        radio.wait_for("playback started", timeout=30, poll=0.002)
         radio.send("red")
         radio.wait_for("StreamDecoder::~StreamDecoder - start/end", timeout=30, poll=0.002)
         after[cycle] = Sample(radio.pid, 0)

@@ -112,7 +112,12 @@ class WindowTest(unittest.TestCase):
         # The X keyboard is the remote control: green plays, and the status bar says so.
         before = time.time()
         self.press("g")
-        self.wait_for_log(log, "SNDCTL_DSP_SPEED failed")
+        # Playback has started once the device file holds PCM.
+        device = os.path.join(self.work, "dsp.pcm")
+        end = time.time() + 15
+        while os.path.getsize(device) == 0 and time.time() < end:
+            time.sleep(0.05)
+        self.assertGreater(os.path.getsize(device), 0, "playback did not start")
         picture = snapshot_after(shot, before)
         status_bar = (100, 360, 610, 390)
         self.assertGreater(count(picture, status_bar, bright), 50, "no text in the status bar")
