@@ -159,17 +159,17 @@ private:
     {
         Locked locked(loop);
         dropStream();
-        pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<uint32_t>(format.sampleRate),
-                            static_cast<uint8_t>(format.channels)};
-        if (!pa_sample_spec_valid(&spec)) {
+        pa_sample_spec sampleSpec{PA_SAMPLE_S16NE, static_cast<uint32_t>(format.sampleRate),
+                                  static_cast<uint8_t>(format.channels)};
+        if (!pa_sample_spec_valid(&sampleSpec)) {
             eDebug("PulseAudio cannot play %d Hz, %d channels", format.sampleRate, format.channels);
             loseLater("PulseAudio cannot play the stream's format");
             return;
         }
         pa_proplist *properties = pa_proplist_new();
         pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "music");
-        stream =
-            pa_stream_new_with_proplist(context, streamName().c_str(), &spec, nullptr, properties);
+        stream = pa_stream_new_with_proplist(context, streamName().c_str(), &sampleSpec, nullptr,
+                                             properties);
         pa_proplist_free(properties);
         if (!stream) {
             loseLater(eString("PulseAudio: ") + pa_strerror(pa_context_errno(context)));
@@ -179,12 +179,12 @@ private:
         pa_stream_set_write_callback(stream, &PulseOutput::wantsData, this);
         pa_buffer_attr buffer{};
         buffer.maxlength = static_cast<uint32_t>(-1);
-        buffer.tlength = static_cast<uint32_t>(pa_usec_to_bytes(targetLatencyUs, &spec));
-        buffer.prebuf = static_cast<uint32_t>(pa_usec_to_bytes(startLatencyUs, &spec));
+        buffer.tlength = static_cast<uint32_t>(pa_usec_to_bytes(targetLatencyUs, &sampleSpec));
+        buffer.prebuf = static_cast<uint32_t>(pa_usec_to_bytes(startLatencyUs, &sampleSpec));
         buffer.minreq = static_cast<uint32_t>(-1);
         buffer.fragsize = static_cast<uint32_t>(-1);
         pa_cvolume volume;
-        pa_cvolume_set(&volume, spec.channels, pa_sw_volume_from_linear(gain));
+        pa_cvolume_set(&volume, sampleSpec.channels, pa_sw_volume_from_linear(gain));
         const auto flags = static_cast<pa_stream_flags_t>(
             PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
         if (pa_stream_connect_playback(stream, sink.empty() ? nullptr : sink.c_str(), &buffer,
