@@ -136,10 +136,12 @@ def compare_outputs(binary, work, server, stream):
           % OUTPUT_SECONDS)
     alsa_config = os.path.join(work, "asound.conf")
     with open(alsa_config, "w") as f:
-        f.write('pcm.!default {\n  type file\n  slave.pcm "null"\n  file "/dev/null"\n'
+        # A configuration of its own alone: the system's may hook in other sound systems (with
+        # PulseAudio's ALSA plug-ins installed it loads libpulse to ask whether a server runs),
+        # which would be measured as the ALSA output's.
+        f.write('pcm.!default {\n  type file\n  slave.pcm { type null }\n  file "/dev/null"\n'
                 '  format "raw"\n}\n')
-    outputs = [("oss", "/dev/null", {}),
-               ("alsa", "alsa", {"ALSA_CONFIG_PATH": "/usr/share/alsa/alsa.conf:" + alsa_config})]
+    outputs = [("oss", "/dev/null", {}), ("alsa", "alsa", {"ALSA_CONFIG_PATH": alsa_config})]
     daemon = pulse.PulseDaemon() if pulse.available() else None
     if daemon:
         outputs.append(("pulse", "pulse", {"PULSE_SERVER": daemon.env["PULSE_SERVER"]}))

@@ -76,7 +76,8 @@ void StreamDecoder::checkFlow(int flags)
 // turn of the regulator into buffering is only logged.
 void StreamDecoder::showBuffering()
 {
-    int held = soundStarted && audioOutput ? audioOutput->delayMs() : 0;
+    // Before the first sound the output holds nothing.
+    int held = audioOutput ? audioOutput->delayMs() : 0;
     if (held > 0) {
         eDebug("buffering; the output still plays %d ms", held);
         audioOutput->watchDrain();
@@ -120,10 +121,8 @@ void StreamDecoder::outputReady(int)
     }
     int length = output.peek(writeBuffer, writeSize);
     int taken = audioOutput->write(writeBuffer, length);
-    if (taken > 0) {
+    if (taken > 0)
         output.skip(taken);
-        soundStarted = true;
-    }
     checkFlow(0);
 }
 

@@ -31,7 +31,6 @@ StreamDecoder::StreamDecoder(const char *url, QuenloDialog *dialog, int minBuffe
     dspFormat.channels = 0;
     dspFormat.sampleFormat = AudioFormat::SampleUnknown;
     dspFormat.setupPending = 1;
-    soundStarted = false;
     showingPlaying = false;
     writeBuffer = new char[writeSize];
     audioOutput = eAudioOutput::create();

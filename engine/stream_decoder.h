@@ -43,7 +43,6 @@ private:
     AudioFormat dspFormat;     // what the device was last set up for
     eAudioOutput *audioOutput; // null when the device could not be opened
     char *writeBuffer;         // one device event's PCM, whole frames in one piece
-    bool soundStarted;         // the device has taken PCM in this run
     bool showingPlaying;       // the status line says "Playing..."
 
     void streamingDone(int result);

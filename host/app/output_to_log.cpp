@@ -23,6 +23,8 @@ bool OutputToLog::start()
     ::close(ends[1]);
     setvbuf(stdout, nullptr, _IOLBF, 0);
     readEnd = ends[0];
+    if (pipe2(stopPipe, O_CLOEXEC) != 0)
+        stopPipe[0] = stopPipe[1] = -1;
     copier = std::thread([this] { copy(); });
     return true;
 }
@@ -31,13 +33,23 @@ void OutputToLog::copy()
 {
     char piece[4096];
     for (;;) {
-        pollfd ready{readEnd, POLLIN, 0};
-        // A child that outlives the program may hold the pipe open: the stop is checked
-        // between waits, so the end never hangs on it.
-        if (poll(&ready, 1, 100) <= 0) {
+        // A child that outlives the program may hold the pipe open: the stop comes through a
+        // pipe of its own, so the end never hangs on it, and the thread sleeps until there is
+        // output or the stop (without a stop pipe it looks for the stop ten times a second).
+        pollfd ready[2] = {{readEnd, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+        const bool stopPipeOpen = stopPipe[0] >= 0;
+        if (poll(ready, stopPipeOpen ? 2 : 1, stopPipeOpen ? -1 : fallbackStopCheckMs) <= 0) {
             if (stopping)
                 return;
             continue;
+        }
+        if (ready[1].revents) {
+            // What is already in the pipe still goes to the log.
+            pollfd left{readEnd, POLLIN, 0};
+            ssize_t n;
+            while (poll(&left, 1, 0) > 0 && (n = ::read(readEnd, piece, sizeof piece)) > 0)
+                logging::writeRaw(piece, static_cast<size_t>(n));
+            return;
         }
         const ssize_t n = ::read(readEnd, piece, sizeof piece);
         if (n <= 0)
@@ -59,8 +71,17 @@ OutputToLog::~OutputToLog()
         ::close(null);
     }
     stopping = true;
+    if (stopPipe[1] >= 0) {
+        const char stop = 1;
+        if (::write(stopPipe[1], &stop, 1) < 0) {
+            // The thread still sees `stopping` at its next look.
+        }
+    }
     copier.join();
     ::close(readEnd);
+    for (int fd : stopPipe)
+        if (fd >= 0)
+            ::close(fd);
 }
 
 } // namespace app

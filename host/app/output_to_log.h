@@ -25,7 +25,11 @@ public:
 private:
     void copy();
 
+    // Without a stop pipe the thread looks for the stop this often.
+    static constexpr int fallbackStopCheckMs = 100;
+
     int readEnd = -1;
+    int stopPipe[2] = {-1, -1}; // written once, at the end
     std::atomic<bool> stopping{false};
     std::thread copier;
 };

@@ -90,10 +90,8 @@ int OssOutput::writeDevice(const void *pcm, int bytes)
 {
     for (;;) {
         const ssize_t done = ::write(fd, pcm, bytes);
-        if (done >= 0) {
-            heard(static_cast<int>(done));
+        if (done >= 0)
             return static_cast<int>(done);
-        }
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK)
@@ -103,37 +101,20 @@ int OssOutput::writeDevice(const void *pcm, int bytes)
     }
 }
 
-void OssOutput::heard(int bytes)
-{
-    const AudioFormat &format = configured();
-    const double perSecond = double(format.sampleRate) * format.frameBytes();
-    if (perSecond <= 0)
-        return;
-    const auto now = Clock::now();
-    if (heardUntil < now)
-        heardUntil = now;
-    heardUntil += std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(bytes / perSecond));
-}
-
 int OssOutput::deviceDelayMs()
 {
     // A sound card (and the wrappers that stand in for one) tells what it still holds. What
-    // else takes the PCM (a pipe to a player, a file) cannot: there the PCM is heard at the
-    // stream's rate from the moment it was written.
+    // else takes the PCM (a pipe to a player, a file) cannot: there the estimate holds.
     int bytes = 0;
-    if (ioctl(fd, SNDCTL_DSP_GETODELAY, &bytes) == 0) {
-        const AudioFormat &format = configured();
-        const long perSecond = long(format.sampleRate) * format.frameBytes();
-        return perSecond > 0 ? static_cast<int>(bytes * 1000L / perSecond) : 0;
-    }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(heardUntil - Clock::now());
-    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+    if (ioctl(fd, SNDCTL_DSP_GETODELAY, &bytes) < 0)
+        return eAudioOutput::deviceDelayMs();
+    const AudioFormat &format = configured();
+    const long perSecond = long(format.sampleRate) * format.frameBytes();
+    return perSecond > 0 ? static_cast<int>(bytes * 1000L / perSecond) : 0;
 }
 
 bool OssOutput::resetDevice()
 {
-    heardUntil = Clock::time_point();
     if (ioctl(fd, SNDCTL_DSP_RESET) < 0) {
         eDebug("SNDCTL_DSP_RESET failed (%m)");
         setError(systemError());

@@ -2,7 +2,6 @@
 #ifndef QUENLORA_AUDIO_OSS_OUTPUT_H
 #define QUENLORA_AUDIO_OSS_OUTPUT_H
 
-#include <chrono>
 #include <memory>
 
 #include "eaudiooutput.h"
@@ -26,13 +25,9 @@ private:
     bool resetDevice() override;
 
     void writable(int events);
-    // Moves on the moment when what was written will have been heard.
-    void heard(int bytes);
-    using Clock = std::chrono::steady_clock;
 
     int fd = -1;
     std::unique_ptr<eSocketNotifier> notifier;
-    Clock::time_point heardUntil{};
 };
 
 } // namespace audio

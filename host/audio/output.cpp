@@ -121,12 +121,26 @@ int eAudioOutput::write(const void *pcm, int bytes)
     if (scale && (phase + took) % 2)
         pendingHigh = static_cast<unsigned char>(scaled[took]);
     phase = (phase + took) % 2;
+    const double perSecond = double(format.sampleRate) * format.frameBytes();
+    if (perSecond > 0) {
+        const auto now = std::chrono::steady_clock::now();
+        heardUntil = std::max(heardUntil, now) +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(took / perSecond));
+    }
     if (!anyWritten) {
         anyWritten = true;
         eDebug("playback started: the output took its first %d bytes", took);
         audio::events().playbackStarted.emit();
     }
     return took;
+}
+
+int eAudioOutput::deviceDelayMs()
+{
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(heardUntil - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<long>(0, left.count()));
 }
 
 int eAudioOutput::delayMs()
@@ -137,6 +151,7 @@ int eAudioOutput::delayMs()
 bool eAudioOutput::reset()
 {
     phase = 0;
+    heardUntil = {};
     if (drainTimer)
         drainTimer->stop();
     return lost || resetDevice();
@@ -154,7 +169,8 @@ void eAudioOutput::watchDrain()
         drainTimer = std::make_unique<eTimer>(eApp);
         drainTimer->timeout.connect(sigc::mem_fun(*this, &eAudioOutput::checkDrain));
     }
-    drainTimer->start(0);
+    // Looked at again when what the device holds now should have been heard.
+    drainTimer->start(delayMs());
 }
 
 void eAudioOutput::checkDrain()

@@ -25,7 +25,10 @@ const char *const applicationName = "Quenlora";
 // How long connecting to the server may take before the output counts as not there.
 constexpr pa_usec_t connectTimeoutUs = 3 * PA_USEC_PER_SEC;
 // The stream's target latency: a few hundred milliseconds.
-constexpr pa_usec_t targetLatencyUs = 250 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t targetLatencyUs = 300 * PA_USEC_PER_MSEC;
+// The server asks for more once this much has played: half the target, so that the main loop
+// is woken a few times a second and never runs late.
+constexpr pa_usec_t requestUs = targetLatencyUs / 2;
 // Playback starts (and restarts after running dry) once this much is written.
 constexpr pa_usec_t startLatencyUs = 20 * PA_USEC_PER_MSEC;
 
@@ -181,12 +184,13 @@ private:
         buffer.maxlength = static_cast<uint32_t>(-1);
         buffer.tlength = static_cast<uint32_t>(pa_usec_to_bytes(targetLatencyUs, &sampleSpec));
         buffer.prebuf = static_cast<uint32_t>(pa_usec_to_bytes(startLatencyUs, &sampleSpec));
-        buffer.minreq = static_cast<uint32_t>(-1);
+        buffer.minreq = static_cast<uint32_t>(pa_usec_to_bytes(requestUs, &sampleSpec));
         buffer.fragsize = static_cast<uint32_t>(-1);
         pa_cvolume volume;
         pa_cvolume_set(&volume, sampleSpec.channels, pa_sw_volume_from_linear(gain));
-        const auto flags = static_cast<pa_stream_flags_t>(
-            PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
+        // No timing updates: the delay is estimated from what was written (this base's), which
+        // spares the connection a request ten times a second.
+        const auto flags = PA_STREAM_ADJUST_LATENCY;
         if (pa_stream_connect_playback(stream, sink.empty() ? nullptr : sink.c_str(), &buffer,
                                        flags, &volume, nullptr) < 0) {
             loseLater(eString("PulseAudio: ") + pa_strerror(pa_context_errno(context)));
@@ -226,16 +230,6 @@ private:
             return -1;
         }
         return static_cast<int>(take);
-    }
-
-    int deviceDelayMs() override
-    {
-        Locked locked(loop);
-        pa_usec_t latency = 0;
-        int negative = 0;
-        if (!stream || pa_stream_get_latency(stream, &latency, &negative) < 0 || negative)
-            return 0;
-        return static_cast<int>(latency / PA_USEC_PER_MSEC);
     }
 
     bool resetDevice() override

@@ -8,6 +8,7 @@
 // The plug-in is built with hidden visibility; what it uses of the host stays visible.
 #pragma GCC visibility push(default)
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -74,8 +75,9 @@ protected:
     virtual void watchDevice(bool on) = 0;
     // Mandatory: write at most bytes; what was taken, 0 when full, -1 with setError on an error.
     virtual int writeDevice(const void *pcm, int bytes) = 0;
-    // Optional: milliseconds held and not yet heard (default 0).
-    virtual int deviceDelayMs() { return 0; }
+    // Optional: milliseconds held and not yet heard. The default is an estimate: what was
+    // written is heard at the configured rate, one piece after the other, from its write on.
+    virtual int deviceDelayMs();
     // Mandatory: drop what the device holds; false with setError when it refused.
     virtual bool resetDevice() = 0;
     // Optional: the stream's name (default: ignored).
@@ -106,6 +108,7 @@ private:
     std::vector<int16_t> work; // its samples, aligned
     unsigned phase = 0;        // bytes written into the current sample (devices may cut one)
     unsigned char pendingHigh = 0;
+    std::chrono::steady_clock::time_point heardUntil{}; // the delay estimate's end
     bool isConfigured = false;
     std::unique_ptr<eTimer> drainTimer;
     std::unique_ptr<eTimer> setUpTimer; // ready before the set-up

@@ -11,6 +11,8 @@ import urllib.parse
 import urllib.request
 from xml.etree import ElementTree
 
+import processes
+
 ICECAST = shutil.which("icecast2") or shutil.which("icecast")
 SOURCE_PASSWORD = "source-secret"
 ADMIN_PASSWORD = "admin-secret"
@@ -85,13 +87,7 @@ class Icecast:
         return int(stats.findtext("source/Listeners") or 0)
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        processes.stop(self.process)
         shutil.rmtree(self.work, ignore_errors=True)
 
 

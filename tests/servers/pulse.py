@@ -6,6 +6,8 @@ import subprocess
 import tempfile
 import time
 
+import processes
+
 SINK = "quenlora_test_sink"
 
 
@@ -49,11 +51,5 @@ class PulseDaemon:
                                  "--rate=44100", "--channels=2", "--raw", path], env=self.env)
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        processes.stop(self.process)
         shutil.rmtree(self.folder, ignore_errors=True)
