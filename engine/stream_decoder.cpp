@@ -20,13 +20,41 @@ StreamDecoder::StreamDecoder(const char *url, QuenloDialog *dialog, int minBuffe
     } else {
         connection->transferDone.connect(SigC::slot(*this, &StreamDecoder::streamingDone));
         connection->createDataSink.connect(SigC::slot(*this, &StreamDecoder::createStreamSink));
-        connection->requestHeaders["User-Agent"] = "Quenlora-mp3/1.0.0";
-        connection->requestHeaders["Icy-MetaData"] = "1";
+        prepareRequest(connection);
         connection->start();
         statusText = _("Connecting...");
         dialog->setStatus(statusText);
     }
+    prepare(minBufferBytes);
+}
 
+StreamDecoder::StreamDecoder(eHTTPConnection *answered, QuenloDialog *dialog, int minBufferBytes)
+    : dialog(dialog), input(8192), output(262144), lock(100)
+{
+    state = Starting;
+    sink = 0;
+    requestError = 0;
+    connection = answered;
+    connection->transferDone.connect(SigC::slot(*this, &StreamDecoder::streamingDone));
+    statusText = _("Connecting...");
+    dialog->setStatus(statusText);
+    prepare(minBufferBytes);
+}
+
+void StreamDecoder::prepareRequest(eHTTPConnection *connection)
+{
+    connection->requestHeaders["User-Agent"] = "Quenlora-mp3/1.0.0";
+    connection->requestHeaders["Icy-MetaData"] = "1";
+}
+
+eHTTPDataSource *StreamDecoder::streamSink()
+{
+    return createStreamSink(connection);
+}
+
+// The device, the decoder and the buffer bounds: the same whoever made the connection.
+void StreamDecoder::prepare(int minBufferBytes)
+{
     dspFormat.sampleRate = 0;
     dspFormat.channels = 0;
     dspFormat.sampleFormat = AudioFormat::SampleUnknown;

@@ -45,6 +45,7 @@ private:
     char *writeBuffer;         // one device event's PCM, whole frames in one piece
     bool showingPlaying;       // the status line says "Playing..."
 
+    void prepare(int minBufferBytes);
     void streamingDone(int result);
     eHTTPDataSource *createStreamSink(eHTTPConnection *connection);
     void newAudioStreamIdFound(unsigned int id);
@@ -64,8 +65,17 @@ private:
     friend class StreamDecoderProbe;
 
 public:
+    // Plays the stream at url.
     StreamDecoder(const char *url, QuenloDialog *dialog, int minBufferBytes);
+    // Plays the stream that answered on a connection made by someone else (the station lookup,
+    // which asked for it with prepareRequest), from inside its createDataSink: the run takes the
+    // connection over, and streamSink gives the receiver to return there.
+    StreamDecoder(eHTTPConnection *answered, QuenloDialog *dialog, int minBufferBytes);
     virtual ~StreamDecoder();
+
+    eHTTPDataSource *streamSink();
+    // Sets the headers a stream request carries.
+    static void prepareRequest(eHTTPConnection *connection);
 };
 
 #endif

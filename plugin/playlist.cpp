@@ -9,8 +9,9 @@
 
 namespace
 {
-// The longest line kept; a longer one holds no value that fits and is read past.
-const int lineSize = 4096;
+// The longest line kept: room for "File1", blanks and the longest value. A longer line holds
+// no value that fits and is read past.
+const int lineSize = 16384;
 
 bool isTrimmed(char c)
 {

@@ -2,8 +2,9 @@
 #ifndef QUENLORA_PLUGIN_PLAYLIST_H
 #define QUENLORA_PLUGIN_PLAYLIST_H
 
-// The caller's buffer for a value, terminating NUL included.
-#define PLAYLIST_VALUE_SIZE 256
+// The caller's buffer for a value, terminating NUL included: room for the longest stream
+// address the radio takes.
+#define PLAYLIST_VALUE_SIZE 8193
 
 // Looks tag up in the downloaded playlist: the first line that is the tag, optional blanks and
 // "=" gives its value, trimmed, in value (PLAYLIST_VALUE_SIZE bytes). Returns 1, or -1 when the

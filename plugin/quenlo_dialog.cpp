@@ -5,6 +5,7 @@
 #include <emessagebox.h>
 #include <gettext.h>
 
+#include "station_lookup.h"
 #include "stream_decoder.h"
 
 namespace
@@ -20,6 +21,7 @@ const char *const aboutText = "Quenlora v1.0\n"
 
 QuenloDialog::QuenloDialog() : eWindow(0)
 {
+    lookup = 0;
     decoder = 0;
     parser = 0;
     eDebug("QuenloDialog::QuenloDialog - start");
@@ -88,10 +90,9 @@ QuenloDialog::QuenloDialog() : eWindow(0)
 
 QuenloDialog::~QuenloDialog()
 {
+    endPlayback();
     if (parser)
         delete parser;
-    if (decoder)
-        delete decoder;
     Decoder::parms.apid = savedDecoderParm;
     Decoder::Set();
     eDebug("QuenloDialog::~QuenloDialog - start/end");

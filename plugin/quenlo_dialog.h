@@ -14,7 +14,10 @@
 
 #include "widgets.h"
 
+class StationLookup;
 class StreamDecoder;
+class eHTTPConnection;
+class eHTTPDataSource;
 
 class QuenloDialog : public eWindow
 {
@@ -32,12 +35,16 @@ class QuenloDialog : public eWindow
     eButton *minimiseButton;
     eButton *aboutButton;
     eStatusBar *statusBar;
+    StationLookup *lookup; // Play's lookup of the stream, kept until the next Play or Stop
     StreamDecoder *decoder;
     XMLTreeParser *parser;
     int32_t savedDecoderParm;
 
     void playStream();
     void stopStream();
+    void endPlayback();
+    void showPlayingButtons();
+    void showStoppedButtons();
 
     // In-process tests look at the current playback run.
     friend class StreamDecoderProbe;
@@ -53,6 +60,15 @@ public:
     // Reads the station file into the chooser, or reports why it cannot.
     void initialise();
     void loadStations(XMLTreeNode *root);
+
+    // The station lookup's outcomes: a run for a stream address, a run on the connection a
+    // stream answered on (the receiver of its body returned), or the end of the lookup with
+    // text in the status line and Play offered again.
+    void playStreamAt(const char *address);
+    eHTTPDataSource *playAnswer(eHTTPConnection *answered, const char *address);
+    void lookupEnded(const eString &text);
+    // Ends the lookup with "Station not reachable: " and the reason.
+    void unreachable(const char *reason);
 
     void setStatus(const eString &text);
     void setError(const char *text);

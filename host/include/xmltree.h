@@ -19,6 +19,8 @@ public:
     const char *GetData() const;
     // The value of the named attribute, or null.
     const char *GetAttributeValue(const char *name) const;
+    // The same, with the name compared in any letter case (hand-written files).
+    const char *GetAttributeValueIgnoringCase(const char *name) const;
 
     // What an element holds; it lives in its parser's arena and goes with it.
     struct Content;

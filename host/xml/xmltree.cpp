@@ -1,5 +1,7 @@
 #include "xmltree.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <deque>
 #include <expat.h>
@@ -56,6 +58,16 @@ const char *XMLTreeNode::GetAttributeValue(const char *name) const
         return nullptr;
     for (const auto &attribute : content->attributes)
         if (attribute.first == name)
+            return attribute.second.c_str();
+    return nullptr;
+}
+
+const char *XMLTreeNode::GetAttributeValueIgnoringCase(const char *name) const
+{
+    if (!name)
+        return nullptr;
+    for (const auto &attribute : content->attributes)
+        if (strcasecmp(attribute.first.c_str(), name) == 0)
             return attribute.second.c_str();
     return nullptr;
 }

@@ -7,10 +7,12 @@
 
 #include "fuzz_box.h"
 #include "playlist.h"
+#include "playlist_forms.h"
+#include "stream_address.h"
 
 namespace
 {
-const size_t longestLine = 4095;
+const size_t longestLine = 16383;
 
 bool trimmed(char c)
 {
@@ -73,6 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!same) {
         fprintf(stderr, "playlist: gettag gave %d, expected %d '%s'\n", found, expectedFound,
                 expected.c_str());
+        abort();
+    }
+
+    // Every other form is read from the same bytes; an entry it gives is a whole web address.
+    eString address;
+    if (readPlaylist(reinterpret_cast<const char *>(data), static_cast<int>(size), address) ==
+            playlistEntry &&
+        found != 1 && (!isWebAddress(address.c_str()) || address.size() > longestStreamAddress)) {
+        fprintf(stderr, "playlist: an entry that is no usable address: '%s'\n", address.c_str());
         abort();
     }
     return 0;

@@ -9,6 +9,7 @@
 #include "boxpaths.h"
 #include "dialog_fixture.h"
 #include "radio.h"
+#include "stream_probe.h"
 
 class PlaybackTest : public DialogTest
 {
@@ -46,8 +47,17 @@ protected:
                (options.empty() ? "" : "&" + options);
     }
 
-    // Presses Play on the window (which blocks while the playlist is fetched).
-    void play() { button("Play")->selected.emit(); }
+    // Presses Play on the window; the station is looked up on the main loop.
+    void pressPlay() { button("Play")->selected.emit(); }
+    // Presses Play and turns the loop until the lookup has ended: a run has started, or the
+    // window offers Play again.
+    void play()
+    {
+        pressPlay();
+        driver.runUntil(
+            [&] { return StreamDecoderProbe::runOf(*dialog) || button("Play")->isShown(); },
+            std::chrono::seconds(20));
+    }
     void stop() { button("Stop")->selected.emit(); }
 
     std::vector<std::string> statusTexts() const { return driver.textsOf(statusBar()); }

@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "playlist.h"
+#include "playlist_forms.h"
 #include "radio.h"
 #include "shell_words.h"
+#include "stream_address.h"
 #include "test_support.h"
 
 using namespace testing_support;
@@ -42,7 +44,7 @@ TEST_P(GettagTest, FindsTheWholeValueOfTheExactKey)
     }
 }
 
-const std::string longAddress = "http://example.org/" + std::string(236, 'a'); // 255 bytes
+const std::string longAddress = "http://example.org/" + std::string(8173, 'a'); // 8192 bytes
 
 INSTANTIATE_TEST_SUITE_P(
     Playlists, GettagTest,
@@ -59,7 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
         Lookup{"empty_value", "File1=\n", 1, ""},
         Lookup{"longest_value_that_fits", "File1=" + longAddress + "\n", 1, longAddress},
         Lookup{"value_too_long", "File1=" + longAddress + "b\n", -1, ""},
-        Lookup{"three_hundred_byte_line", "File1=http://a/" + std::string(300, 'x') + "\n", -1, ""},
+        Lookup{"thousand_byte_address", "File1=http://a/" + std::string(1000, 'x') + "\n", 1,
+               "http://a/" + std::string(1000, 'x')},
+        Lookup{"twenty_thousand_byte_line", "File1=http://a/" + std::string(20000, 'x') + "\n", -1,
+               ""},
         Lookup{"lower_case_key", "file1=http://a/\n", -1, ""},
         Lookup{"leading_blank", " File1=http://a/\n", -1, ""},
         Lookup{"no_equals", "File1 http://a/\n", -1, ""},
@@ -105,5 +110,82 @@ TEST(ShellQuoted, TheShellReadsEveryTextBackUnchanged)
         const std::string command = "printf %s " + shellQuoted(text.c_str());
         EXPECT_EQ(commandOutput(command), text);
     }
+}
+} // namespace
+
+namespace
+{
+struct Reading {
+    const char *name;
+    std::string text;
+    PlaylistReading expected;
+    std::string address;
+};
+
+void PrintTo(const Reading &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
+class ReadPlaylistTest : public BoxTest, public testing::WithParamInterface<Reading>
+{
+};
+
+// The playlist as downloaded: in memory, and in the box's file where the PLS lookup reads it.
+TEST_P(ReadPlaylistTest, FindsTheFirstUsableEntry)
+{
+    const Reading &r = GetParam();
+    box.write("tmp/qnlora.tmp", r.text);
+    eString address = "untouched";
+    EXPECT_EQ(readPlaylist(r.text.data(), (int)r.text.size(), address), r.expected);
+    EXPECT_EQ(address, r.expected == playlistEntry ? r.address : "untouched");
+}
+
+std::string manyEntries()
+{
+    std::string text = "#EXTM3U\n";
+    for (int i = 0; i < 100000; ++i)
+        text +=
+            "#EXTINF:-1,Station " + std::to_string(i) + "\nhttp://h/" + std::to_string(i) + "\n";
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ReadPlaylistTest,
+    testing::Values(
+        Reading{"m3u_address_in_upper_case", "HTTPS://H/S\n", playlistEntry, "HTTPS://H/S"},
+        Reading{"m3u_hundred_thousand_entries", manyEntries(), playlistEntry, "http://h/0"},
+        Reading{"m3u_entry_of_twenty_kilobytes_passed_over",
+                "http://h/" + std::string(20000, 'x') + "\nhttp://h/short\n", playlistEntry,
+                "http://h/short"},
+        Reading{"m3u_nul_ends_the_line", std::string("http://h/a\0junk\n", 16), playlistEntry,
+                "http://h/a"},
+        Reading{"binary_junk", std::string("\x00\xff\xfe\x01\x80\x81", 6), playlistNoEntry, ""},
+        Reading{"pls_before_m3u_lines", "http://h/m3u\n[playlist]\nFile1=http://h/pls\n",
+                playlistEntry, "http://h/pls"},
+        Reading{"pls_keeps_any_file1", "[playlist]\nFile1=ftp://h/x\n", playlistEntry, "ftp://h/x"},
+        Reading{"xspf_latin1_undeclared",
+                "<playlist><trackList><track><location>http://h/caf\xe9</location></track>"
+                "</trackList></playlist>",
+                playlistEntry, "http://h/caf\xc3\xa9"},
+        Reading{"asx_bare_ampersands",
+                "<asx><entry><ref href=\"http://h/s?a=1&b=2&amp;c=3\"/>"
+                "</entry></asx>",
+                playlistEntry, "http://h/s?a=1&b=2&c=3"},
+        Reading{
+            "asx_entry_without_ref_then_one_with",
+            "<ASX><ENTRY><TITLE>x</TITLE></ENTRY><ENTRY><REF HREF=\"http://h/2\"/></ENTRY></ASX>",
+            playlistEntry, "http://h/2"},
+        Reading{"xml_of_another_kind", "<rss><item><link>http://h/</link></item></rss>",
+                playlistNoEntry, ""},
+        Reading{"hls_master_playlist",
+                "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=128000\nhttp://h/low.m3u8\n", playlistHls,
+                ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(EncodedAddress, EncodesWhatCannotStandInAnAddressOnly)
+{
+    EXPECT_EQ(encodedAddress("http://h/a b\"c'd\xe9%20?x=1&y=<2>|`"),
+              "http://h/a%20b%22c'd%E9%20?x=1&y=%3C2%3E%7C%60");
 }
 } // namespace

@@ -7,7 +7,8 @@ serves until it is killed. Every request's line and
 headers are appended to the log file as one JSON object per line.
 
 Paths (query parameters in brackets):
-  /files/NAME                     the file DIR/NAME as it is (playlists of any content)
+  /files/NAME[?type=T]            the file DIR/NAME as it is (playlists of any content), as
+                                  text/plain or the Content-Type T ("none": no type at all)
   /pls[?to=PATH]                  a PLS playlist whose File1 is http://127.0.0.1:PORT/PATH
   /stream?mp3=FILE                an ICY stream of FILE's bytes, with
         [metaint=N]               a metadata block after every N audio bytes (0: none)
@@ -116,9 +117,10 @@ class Handler(socketserver.BaseRequestHandler):
     def send(self, data):
         self.request.sendall(data)
 
-    def answer(self, code, reason, body, extra=""):
-        self.send(("HTTP/1.0 %d %s\r\nContent-Type: text/plain\r\nContent-Length: %d\r\n%s\r\n"
-                   % (code, reason, len(body), extra)).encode() + body)
+    def answer(self, code, reason, body, extra="", content_type="text/plain"):
+        typed = "" if content_type == "none" else "Content-Type: %s\r\n" % content_type
+        self.send(("HTTP/1.0 %d %s\r\n%sContent-Length: %d\r\n%s\r\n"
+                   % (code, reason, typed, len(body), extra)).encode() + body)
 
     def route_files(self, path, query):
         name = os.path.basename(path)
@@ -128,7 +130,7 @@ class Handler(socketserver.BaseRequestHandler):
         except OSError:
             self.answer(404, "Not Found", b"missing\n")
             return
-        self.answer(200, "OK", body)
+        self.answer(200, "OK", body, content_type=query.get("type", "text/plain"))
 
     def route_sbin(self, path, query):
         try:

@@ -1,0 +1,188 @@
+#include "playlist_forms.h"
+
+#include <ctype.h>
+#include <string.h>
+#include <strings.h>
+
+#include <xmltree.h>
+
+#include "playlist.h"
+#include "stream_address.h"
+
+namespace
+{
+const char utf8Mark[] = "\xef\xbb\xbf";
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The next line of text from *at on (its line ending dropped, a NUL ends it too); false at the
+// end. *at moves past the line.
+bool nextLine(const char *text, int length, int *at, eString &line)
+{
+    if (*at >= length)
+        return false;
+    const char *start = text + *at;
+    const char *end = (const char *)memchr(start, '\n', length - *at);
+    const int size = end ? (int)(end - start) : length - *at;
+    *at += size + 1;
+    line.assign(start, strnlen(start, size));
+    while (!line.empty() && isBlank(line[line.size() - 1]))
+        line.erase(line.size() - 1);
+    size_t first = 0;
+    while (first < line.size() && isBlank(line[first]))
+        ++first;
+    line.erase(0, first);
+    return true;
+}
+
+bool isHls(const char *text, int length)
+{
+    int at = 0;
+    eString line;
+    while (nextLine(text, length, &at, line))
+        if (!strncmp(line.c_str(), "#EXT-X-", 7))
+            return true;
+    return false;
+}
+
+// The first line that is an http or https address; comments (#EXTINF among them) and anything
+// else are passed over.
+bool firstM3uEntry(const char *text, int length, eString &address)
+{
+    int at = 0;
+    eString line;
+    while (nextLine(text, length, &at, line)) {
+        if (line.size() <= (size_t)longestStreamAddress && isWebAddress(line.c_str())) {
+            address = line;
+            return true;
+        }
+    }
+    return false;
+}
+
+XMLTreeNode *childNamed(XMLTreeNode *node, const char *name)
+{
+    for (XMLTreeNode *child = node->GetChild(); child; child = child->GetNext())
+        if (!strcasecmp(child->GetType(), name))
+            return child;
+    return 0;
+}
+
+bool takeIfWebAddress(const char *text, eString &address)
+{
+    eString candidate(text ? text : "");
+    while (!candidate.empty() && isBlank(candidate[candidate.size() - 1]))
+        candidate.erase(candidate.size() - 1);
+    size_t first = 0;
+    while (first < candidate.size() && isBlank(candidate[first]))
+        ++first;
+    candidate.erase(0, first);
+    if (candidate.size() > (size_t)longestStreamAddress || !isWebAddress(candidate.c_str()))
+        return false;
+    address = candidate;
+    return true;
+}
+
+// XSPF: playlist / trackList / track / location, the first track that has a usable one.
+bool firstXspfEntry(XMLTreeNode *root, eString &address)
+{
+    XMLTreeNode *tracks = childNamed(root, "trackList");
+    if (!tracks)
+        return false;
+    for (XMLTreeNode *track = tracks->GetChild(); track; track = track->GetNext()) {
+        if (strcasecmp(track->GetType(), "track"))
+            continue;
+        for (XMLTreeNode *field = track->GetChild(); field; field = field->GetNext())
+            if (!strcasecmp(field->GetType(), "location") &&
+                takeIfWebAddress(field->GetData(), address))
+                return true;
+    }
+    return false;
+}
+
+// ASX: asx / entry / ref href, names in any letter case (files are written by hand).
+bool firstAsxEntry(XMLTreeNode *root, eString &address)
+{
+    for (XMLTreeNode *entry = root->GetChild(); entry; entry = entry->GetNext()) {
+        if (strcasecmp(entry->GetType(), "entry"))
+            continue;
+        for (XMLTreeNode *ref = entry->GetChild(); ref; ref = ref->GetNext())
+            if (!strcasecmp(ref->GetType(), "ref") &&
+                takeIfWebAddress(ref->GetAttributeValueIgnoringCase("href"), address))
+                return true;
+    }
+    return false;
+}
+
+// Hand-written playlists often carry addresses with their query's "&" bare, which is no XML:
+// such an ampersand, one that starts no entity or character reference, is escaped.
+eString withBareAmpersandsEscaped(const char *text, int length)
+{
+    eString repaired;
+    for (int i = 0; i < length; ++i) {
+        repaired += text[i];
+        if (text[i] != '&')
+            continue;
+        int end = i + 1;
+        if (end < length && text[end] == '#')
+            ++end;
+        while (end < length && end - i < 32 &&
+               (isalnum((unsigned char)text[end]) || text[end] == '_' || text[end] == '.'))
+            ++end;
+        if (end >= length || text[end] != ';' || end == i + 1)
+            repaired += "amp;";
+    }
+    return repaired;
+}
+
+bool parseXml(XMLTreeParser &parser, const char *text, int length)
+{
+    return parser.Parse(text, length, 1) && parser.RootNode();
+}
+
+PlaylistReading readXmlPlaylist(const char *text, int length, eString &address)
+{
+    // XSPF is UTF-8 unless it says otherwise; a file that is not is read as Latin-1.
+    const eString repaired = withBareAmpersandsEscaped(text, length);
+    XMLTreeParser utf8;
+    XMLTreeParser latin1("ISO-8859-1");
+    XMLTreeParser *parser = &utf8;
+    if (!parseXml(utf8, repaired.data(), (int)repaired.size())) {
+        parser = &latin1;
+        if (!parseXml(latin1, repaired.data(), (int)repaired.size()))
+            return playlistNoEntry;
+    }
+    XMLTreeNode *root = parser->RootNode();
+    bool found = false;
+    if (!strcasecmp(root->GetType(), "playlist"))
+        found = firstXspfEntry(root, address);
+    else if (!strcasecmp(root->GetType(), "asx"))
+        found = firstAsxEntry(root, address);
+    return found ? playlistEntry : playlistNoEntry;
+}
+} // namespace
+
+PlaylistReading readPlaylist(const char *text, int length, eString &address)
+{
+    if (length >= 3 && !memcmp(text, utf8Mark, 3)) {
+        text += 3;
+        length -= 3;
+    }
+    int start = 0;
+    while (start < length && isBlank(text[start]))
+        ++start;
+    if (start < length && text[start] == '<')
+        return readXmlPlaylist(text + start, length - start, address);
+    if (isHls(text, length))
+        return playlistHls;
+
+    char value[PLAYLIST_VALUE_SIZE];
+    if (gettag((char *)"File1", value) == 1) {
+        address = value;
+        return playlistEntry;
+    }
+    return firstM3uEntry(text, length, address) ? playlistEntry : playlistNoEntry;
+}

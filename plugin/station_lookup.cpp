@@ -1,0 +1,307 @@
+#include "station_lookup.h"
+
+#include <stdio.h>
+#include <string.h>
+#include <strings.h>
+
+#include <boxpath.h>
+#include <edebug.h>
+#include <emainloop.h>
+#include <gettext.h>
+
+#include "box_files.h"
+#include "playlist_forms.h"
+#include "quenlo_dialog.h"
+#include "stream_address.h"
+#include "stream_decoder.h"
+
+namespace
+{
+// What an answer is, told by its headers.
+enum AnswerKind { answerStream, answerPlaylist, answerUnknown };
+
+// Playlist types, some of which are audio/ or video/ types.
+const char *const playlistTypes[] = {
+    "audio/x-scpls",
+    "audio/scpls",
+    "application/pls+xml",
+    "audio/x-mpegurl",
+    "audio/mpegurl",
+    "application/x-mpegurl",
+    "application/vnd.apple.mpegurl",
+    "application/xspf+xml",
+    "video/x-ms-asf",
+    "video/x-ms-asx",
+    "audio/x-ms-asx",
+    "application/x-ms-asx",
+    "video/x-ms-wvx",
+    "audio/x-ms-wax",
+};
+
+const char *const streamTypes[] = {"application/ogg", "video/ogg", "application/aacp"};
+
+bool typeIn(const eString &type, const char *const *types, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (type == types[i])
+            return true;
+    return false;
+}
+
+eString mediaType(eHTTPConnection *connection)
+{
+    eString type;
+    std::map<eString, eString>::const_iterator found =
+        connection->responseHeaders.find("content-type");
+    if (found != connection->responseHeaders.end())
+        type = found->second.substr(0, found->second.find(';'));
+    while (!type.empty() && (type[type.size() - 1] == ' ' || type[type.size() - 1] == '\t'))
+        type.erase(type.size() - 1);
+    for (size_t i = 0; i < type.size(); ++i)
+        type[i] = (char)tolower((unsigned char)type[i]);
+    return type;
+}
+
+AnswerKind kindOf(eHTTPConnection *connection)
+{
+    // SHOUTcast and Icecast describe their streams in icy- headers, whatever the type says.
+    const char *const icyHeaders[] = {"icy-metaint", "icy-name", "icy-br", "icy-genre"};
+    for (unsigned i = 0; i < sizeof icyHeaders / sizeof icyHeaders[0]; ++i)
+        if (connection->responseHeaders.count(icyHeaders[i]))
+            return answerStream;
+    const eString type = mediaType(connection);
+    if (typeIn(type, playlistTypes, sizeof playlistTypes / sizeof playlistTypes[0]))
+        return answerPlaylist;
+    if (!type.compare(0, 6, "audio/") ||
+        typeIn(type, streamTypes, sizeof streamTypes / sizeof streamTypes[0]))
+        return answerStream;
+    return answerUnknown;
+}
+
+// The starts of the streams the radio knows: an ID3 tag, an Ogg page, an MPEG audio frame (MP3
+// or AAC in ADTS). A playlist is text and starts with none of them.
+bool looksLikeAudio(const char *data, int length)
+{
+    const unsigned char *bytes = (const unsigned char *)data;
+    if (length >= 4 && (!memcmp(data, "ID3", 3) || !memcmp(data, "OggS", 4)))
+        return true;
+    return length >= 2 && bytes[0] == 0xff && (bytes[1] & 0xe0) == 0xe0;
+}
+
+// A transfer's failure in a few words.
+const char *reasonFor(int result)
+{
+    switch (result) {
+    case eHTTPConnection::errorNotResolved:
+        return _("host not found");
+    case eHTTPConnection::errorNoConnection:
+        return _("connection refused");
+    case eHTTPConnection::errorBadAddress:
+        return _("not a web address");
+    case eHTTPConnection::errorTimeout:
+        return _("no answer");
+    case eHTTPConnection::errorTooManyRedirects:
+        return _("too many redirects");
+    case eHTTPConnection::errorBrokenTransfer:
+        return _("the connection broke off");
+    case eHTTPConnection::errorHeaderTooLarge:
+        return _("the answer is not HTTP");
+    case eHTTPConnection::errorSecurity:
+        return _("secure connection failed");
+    default:
+        return _("network error");
+    }
+}
+
+// Receives a playlist for the lookup; when the answer turns out to be a stream, it passes the
+// body on to the stream's own receiver, which it then owns.
+class PlaylistSink : public eHTTPDataSource
+{
+    StationLookup *lookup;
+    eHTTPDataSource *forward;
+
+public:
+    PlaylistSink(eHTTPConnection *connection, StationLookup *lookup)
+        : eHTTPDataSource(connection), lookup(lookup), forward(0)
+    {
+    }
+    ~PlaylistSink()
+    {
+        if (forward)
+            delete forward;
+    }
+    void forwardTo(eHTTPDataSource *receiver) { forward = receiver; }
+    // Nothing of this object is touched after the lookup has had the data: it may end the
+    // connection, and this receiver with it.
+    void haveData(void *data, int length)
+    {
+        if (forward)
+            forward->haveData(data, length);
+        else
+            lookup->received(this, (const char *)data, length);
+    }
+};
+} // namespace
+
+StationLookup::StationLookup(const char *address, QuenloDialog *dialog)
+    : dialog(dialog), connection(0), level(0), sniffed(false)
+{
+    fetch(address);
+}
+
+StationLookup::~StationLookup()
+{
+    if (connection)
+        delete connection;
+}
+
+eHTTPConnection *StationLookup::release()
+{
+    eHTTPConnection *released = connection;
+    connection = 0;
+    return released;
+}
+
+void StationLookup::fetch(const char *next)
+{
+    address = next;
+    body = "";
+    sniffed = false;
+    eDebug("station lookup, level %d: %s", level, address.c_str());
+    int error = 0;
+    connection = eHTTPConnection::doRequest(address.c_str(), eApp, &error);
+    if (!connection) {
+        if (level == 0)
+            fail(reasonFor(error));
+        else
+            playAddress(address.c_str());
+        return;
+    }
+    connection->createDataSink.connect(SigC::slot(*this, &StationLookup::answered));
+    connection->transferDone.connect(SigC::slot(*this, &StationLookup::fetched));
+    // A stream that answers is played on this connection, so it is asked for as one.
+    StreamDecoder::prepareRequest(connection);
+    connection->start();
+}
+
+eHTTPDataSource *StationLookup::answered(eHTTPConnection *answer)
+{
+    if (answer != connection)
+        return 0;
+    const int status = answer->statusCode;
+    if (status / 100 != 2) {
+        if (level > 0)
+            return playAnswer(); // the run reports it as it reports every stream's refusal
+        eString reason;
+        reason.sprintf(_("HTTP %d"), status);
+        delete release();
+        fail(reason.c_str());
+        return 0;
+    }
+    const AnswerKind kind = kindOf(answer);
+    if (kind == answerStream)
+        return playAnswer();
+    if (kind == answerPlaylist && level >= deepestPlaylist) {
+        delete release();
+        fail(_("too many nested playlists"));
+        return 0;
+    }
+    sniffed = kind == answerPlaylist;
+    return new PlaylistSink(answer, this);
+}
+
+void StationLookup::received(eHTTPDataSource *sink, const char *data, int length)
+{
+    if (!sniffed) {
+        sniffed = true;
+        if (looksLikeAudio(data, length)) {
+            eHTTPDataSource *streamSink = playAnswer();
+            static_cast<PlaylistSink *>(sink)->forwardTo(streamSink);
+            streamSink->haveData((void *)data, length);
+            return;
+        }
+    }
+    const int room = playlistLimit - (int)body.size();
+    body.append(data, length < room ? length : room);
+    if ((int)body.size() < playlistLimit)
+        return;
+    // The rest is not read: a playlist's first entry is long past.
+    eDebug("the playlist is larger than %d bytes; reading the start", playlistLimit);
+    eHTTPConnection *finished = release();
+    readBody();
+    delete finished;
+}
+
+void StationLookup::fetched(int result)
+{
+    if (!connection)
+        return;     // handed over, or given up
+    connection = 0; // it disposes of itself
+    if (result != 0) {
+        if (level == 0)
+            fail(reasonFor(result));
+        else
+            playAddress(address.c_str());
+        return;
+    }
+    readBody();
+}
+
+void StationLookup::readBody()
+{
+    // The box's playlist file holds the last playlist read, where the PLS lookup finds it.
+    FILE *file = fopen(boxPath(PLAYLIST_FILE).c_str(), "w");
+    if (!file || fwrite(body.data(), 1, body.size(), file) != body.size())
+        eDebug("the playlist could not be written to %s", PLAYLIST_FILE);
+    if (file)
+        fclose(file);
+
+    eString entry;
+    switch (readPlaylist(body.data(), (int)body.size(), entry)) {
+    case playlistHls:
+        dialog->lookupEnded(_("HLS streams are not supported yet"));
+        break;
+    case playlistNoEntry:
+        if (level == 0)
+            fail(_("no stream address in the playlist"));
+        else
+            playAddress(address.c_str()); // no playlist: perhaps a stream of a type not told
+        break;
+    case playlistEntry:
+        if (level >= deepestPlaylist)
+            fail(_("too many nested playlists"));
+        else
+            followEntry(entry);
+        break;
+    }
+}
+
+void StationLookup::followEntry(const eString &entry)
+{
+    // An entry that is no web address (a PLS may name anything) goes to the run as it is, which
+    // tells the user what it makes of it.
+    if (!isWebAddress(entry.c_str())) {
+        playAddress(entry.c_str());
+        return;
+    }
+    ++level;
+    const eString next = encodedAddress(entry.c_str());
+    fetch(next.c_str());
+}
+
+void StationLookup::playAddress(const char *streamAddress)
+{
+    dialog->playStreamAt(streamAddress);
+}
+
+eHTTPDataSource *StationLookup::playAnswer()
+{
+    eHTTPConnection *answer = release();
+    return dialog->playAnswer(answer, address.c_str());
+}
+
+void StationLookup::fail(const char *reason)
+{
+    eDebug("station not reachable: %s", reason);
+    dialog->unreachable(reason);
+}
