@@ -4,7 +4,7 @@
 #include <cstring>
 
 XMLTreeParser *parseStationFile(const char *path, const char *shownName, bool wholeDocument,
-                                eString &error)
+                                eString &error, const char *encoding)
 {
     FILE *file = fopen(path, "r");
     if (!file) {
@@ -17,7 +17,7 @@ XMLTreeParser *parseStationFile(const char *path, const char *shownName, bool wh
         text.append(piece, strlen(piece));
     fclose(file);
 
-    XMLTreeParser *parser = new XMLTreeParser("ISO-8859-1");
+    XMLTreeParser *parser = new XMLTreeParser(encoding);
     if (!parser->Parse(text.c_str(), text.length(), 0) ||
         (wholeDocument && !parser->Parse("", 0, 1))) {
         error.sprintf("XML parse error: %s at line %d",

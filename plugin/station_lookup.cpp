@@ -105,7 +105,7 @@ const char *reasonFor(int result)
     case eHTTPConnection::errorBrokenTransfer:
         return _("the connection broke off");
     case eHTTPConnection::errorHeaderTooLarge:
-        return _("the answer is not HTTP");
+        return _("the answer's headers are too long");
     case eHTTPConnection::errorSecurity:
         return _("secure connection failed");
     default:

@@ -4,11 +4,23 @@
 #include <edebug.h>
 #include <gettext.h>
 
+#include "radio_browser.h"
 #include "widgets.h"
 
 namespace
 {
 const char *const minBufferKey = "/quenlora/minbuffersize";
+const char *const directoryKey = "/quenlora/directory";
+
+// The directories Download can ask, as the chooser shows them (not translated: names).
+struct Directory {
+    const char *name;
+    const char *const *key;
+};
+const Directory directories[] = {
+    {"SHOUTcast", &shoutcastKey},
+    {"Radio Browser", &radioBrowserKey},
+};
 } // namespace
 
 QuenloSettingsDialog::QuenloSettingsDialog() : eWindow(0)
@@ -51,7 +63,24 @@ QuenloSettingsDialog::QuenloSettingsDialog() : eWindow(0)
         rows[i].number = number;
     }
 
-    hintLabel = makeLabel(this, 10, 120, getClientSize().width() - 20, 30,
+    directoryLabel = makeLabel(this, 10, 100, 220, 30, _("Directory:"));
+    directoryBox = new eComboBox(this, 2, 0, 1, "eComboBox");
+    directoryBox->move(ePoint(240, 100));
+    directoryBox->resize(eSize(200, 30));
+    directoryBox->loadDeco();
+    setWidgetFont(directoryBox);
+    eString stored;
+    eConfig::instance()->getKey(directoryKey, stored);
+    int chosen = 0;
+    for (unsigned i = 0; i < sizeof directories / sizeof directories[0]; ++i) {
+        new eListBoxEntryText(directoryBox, directories[i].name, (void *)*directories[i].key, 0,
+                              eString(), 0);
+        if (stored == *directories[i].key)
+            chosen = i;
+    }
+    directoryBox->setCurrent(chosen, false);
+
+    hintLabel = makeLabel(this, 10, 140, getClientSize().width() - 20, 30,
                           _("Press download button to download SHOUTcast playlist."));
 
     struct {
@@ -84,7 +113,24 @@ void QuenloSettingsDialog::save()
 {
     const int bytes = bufferNumber->getNumber() * 1024;
     eConfig::instance()->setKey(minBufferKey, bytes);
+    storeDirectory();
     reject();
+}
+
+const char *QuenloSettingsDialog::chosenDirectory() const
+{
+    eListBoxEntryText *row = directoryBox->getCurrent();
+    return row ? (const char *)row->getKey() : shoutcastKey;
+}
+
+// Only a choice that differs from what is stored is written (nothing stored is SHOUTcast), so
+// the file of someone who never chose stays as it was.
+void QuenloSettingsDialog::storeDirectory()
+{
+    eString stored = shoutcastKey;
+    eConfig::instance()->getKey(directoryKey, stored);
+    if (stored != chosenDirectory())
+        eConfig::instance()->setKey(directoryKey, chosenDirectory());
 }
 
 void QuenloSettingsDialog::setStatus(const eString &text)

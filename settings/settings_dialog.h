@@ -1,11 +1,12 @@
-// The settings window: the minimum buffer size (stored), the download limit (not stored) and
-// the download of a fresh station directory.
+// The settings window: the minimum buffer size (stored), the download limit (not stored), the
+// directory to download from (stored) and the download of a fresh station directory.
 #ifndef QUENLORA_SETTINGS_SETTINGS_DIALOG_H
 #define QUENLORA_SETTINGS_SETTINGS_DIALOG_H
 
 #include <cstdint>
 
 #include <ebutton.h>
+#include <ecombobox.h>
 #include <elabel.h>
 #include <enumber.h>
 #include <estatusbar.h>
@@ -18,6 +19,8 @@ class QuenloSettingsDialog : public eWindow
     eNumber *limitNumber;
     eLabel *bufferLabel;
     eNumber *bufferNumber;
+    eLabel *directoryLabel;
+    eComboBox *directoryBox;
     eLabel *hintLabel;
     eButton *okButton;
     eButton *downloadButton;
@@ -27,6 +30,9 @@ class QuenloSettingsDialog : public eWindow
 
     void save();
     void download();
+    // The directory Download asks: its stored key ("shoutcast" or "radiobrowser").
+    const char *chosenDirectory() const;
+    void storeDirectory();
 
 public:
     QuenloSettingsDialog();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
@@ -186,4 +187,22 @@ int eConfig::setKey(const char *key, const int &value)
     if (!key || !validKey(key))
         return -1;
     return store->set(key, std::to_string(value)) ? 0 : -1;
+}
+
+int eConfig::getKey(const char *key, eString &value)
+{
+    if (!key)
+        return -1;
+    const auto text = store->get(key);
+    if (!text)
+        return -1;
+    value = *text;
+    return 0;
+}
+
+int eConfig::setKey(const char *key, const char *value)
+{
+    if (!key || !validKey(key) || !value || std::strpbrk(value, "\r\n"))
+        return -1;
+    return store->set(key, value) ? 0 : -1;
 }

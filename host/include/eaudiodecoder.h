@@ -20,6 +20,8 @@ public:
     virtual ~eAudioDecoder();
     // A decoder for a stream of this content type (null or "" when the server named none).
     static eAudioDecoder *create(const char *contentType, eIOBuffer &input, eIOBuffer &output);
+    // Whether streams of this content type can be decoded.
+    static bool decodes(const char *contentType);
     // Consumes at most limit bytes of input (whole frames) and appends their PCM to output.
     // Returns the PCM bytes produced, or a negative value when it can go no further.
     virtual int decode(int flags, int limit, SigC::Signal1<void, unsigned int> *newStreamId) = 0;

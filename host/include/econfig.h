@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "estring.h"
+
 class eConfig
 {
 public:
@@ -17,6 +19,10 @@ public:
     // Stores the value and writes the file at once. 0 on success, -1 when the file could not be
     // written (the failure is logged and the old file stays).
     int setKey(const char *key, const int &value);
+    // The same for text: 0 when found (value set), -1 when missing (value unchanged).
+    int getKey(const char *key, eString &value);
+    // A text with a line break cannot be stored (-1, nothing written).
+    int setKey(const char *key, const char *value);
 
     class Store;
     explicit eConfig(std::unique_ptr<Store> store);

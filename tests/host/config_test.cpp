@@ -149,4 +149,24 @@ TEST(Config, KeysThatCannotBeWrittenAsALineAreRefused)
     EXPECT_EQ(config.setKey(nullptr, 1), -1);
 }
 
+TEST(Config, TextValuesAreStoredAsTheyAreAndLineBreaksRefused)
+{
+    TempDir dir;
+    {
+        eConfig config(std::make_unique<eConfig::Store>(dir.file("c.conf")));
+        EXPECT_EQ(config.setKey("/quenlora/directory", "radiobrowser"), 0);
+        EXPECT_EQ(config.setKey("/x/spaced", " a = b "), 0);
+        EXPECT_EQ(config.setKey("/x/broken", "a\nb"), -1);
+        EXPECT_EQ(config.setKey("/x/null", static_cast<const char *>(nullptr)), -1);
+    }
+    eConfig config(std::make_unique<eConfig::Store>(dir.file("c.conf")));
+    eString value = "untouched";
+    EXPECT_EQ(config.getKey("/x/broken", value), -1);
+    EXPECT_EQ(value, "untouched");
+    EXPECT_EQ(config.getKey("/quenlora/directory", value), 0);
+    EXPECT_EQ(value, "radiobrowser");
+    EXPECT_EQ(config.getKey("/x/spaced", value), 0);
+    EXPECT_EQ(value, " a = b ");
+}
+
 } // namespace

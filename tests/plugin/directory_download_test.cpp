@@ -301,3 +301,105 @@ TEST_F(DownloadTest, ADirectoryOver16MegabytesIsRefused)
 }
 
 } // namespace
+
+namespace
+{
+// A Radio Browser search answer: stations as the directory describes them.
+std::string radioBrowserAnswer(const std::string &stations)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<result>" + stations + "</result>\n";
+}
+
+std::string rbStation(const std::string &name, const std::string &url, const std::string &codec,
+                      const std::string &resolved = "", const std::string &hls = "0")
+{
+    return "<station changeuuid=\"c\" stationuuid=\"s\" name=\"" + name + "\" url=\"" + url +
+           "\" url_resolved=\"" + resolved +
+           "\" homepage=\"\" tags=\"pop\" country=\"Germany\" countrycode=\"DE\" "
+           "votes=\"100\" codec=\"" +
+           codec + "\" bitrate=\"128\" hls=\"" + hls + "\" lastcheckok=\"1\"/>";
+}
+
+class RadioBrowserTest : public DownloadTest
+{
+protected:
+    RadioBrowserTest() { storeConfig("/quenlora/directory=radiobrowser\n"); }
+};
+
+TEST_F(DownloadTest, RadioBrowserChosenInTheWindowIsAskedAndItsStationsListed)
+{
+    serve(radioBrowserAnswer(
+        rbStation("Caf\xc3\xa9 &amp; &quot;Jazz&quot;", "http://j.example/live.pls", "MP3") +
+        rbStation("AAC One", "http://a.example/aac", "AAC") +
+        rbStation("Resolved", "http://r.example/listen.m3u", "MP3", "http://r.example/stream") +
+        rbStation("Segments", "http://h.example/x.m3u8", "MP3", "", "1") +
+        rbStation("Unknown", "http://u.example/", "UNKNOWN") +
+        rbStation("No web", "rtsp://x.example/", "MP3")));
+    // Down to the directory chooser, open it, the second row, take it; Download; Yes.
+    runMainWindow(
+        {"yellow", "down", "down", "ok", "down", "ok", "yellow", "green", "green", "exit"});
+
+    const auto asked = askedFor();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "http://all.api.radio-browser.info/xml/stations/search"
+                        "?order=votes&reverse=true&hidebroken=true&limit=100");
+    EXPECT_THAT(server.requests().at(0), HasSubstr("\"Host\": \"all.api.radio-browser.info\""));
+    EXPECT_THAT(server.requests().at(0), HasSubstr("\"User-Agent\": \"Quenlora/1.0\""));
+    EXPECT_EQ(stationFile(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<stations>\n"
+              "  <station name=\"Caf\xc3\xa9 &amp; &quot;Jazz&quot;\" "
+              "url=\"http://j.example/live.pls\" codec=\"MP3\" bitrate=\"128\" "
+              "country=\"Germany\"/>\n"
+              "  <station name=\"Resolved\" url=\"http://r.example/stream\" codec=\"MP3\" "
+              "bitrate=\"128\" country=\"Germany\"/>\n"
+              "</stations>\n");
+    EXPECT_THAT(rowTexts(), ElementsAre("Caf\xc3\xa9 & \"Jazz\"", "Resolved"));
+    EXPECT_THAT(readFile(box.file("var/etc/quenlora.conf")),
+                HasSubstr("/quenlora/directory=radiobrowser\n"));
+}
+
+TEST_F(RadioBrowserTest, TheStoredChoiceAndTheLimitAreUsed)
+{
+    std::string many;
+    for (int i = 0; i < 100000; ++i)
+        many += "<station name=\"S" + std::to_string(i) + "\" url=\"http://s.example/" +
+                std::to_string(i) + "\" codec=\"MP3\"/>";
+    serve(radioBrowserAnswer(many));
+    runMainWindow({"yellow", "7", "yellow", "green", "green", "exit"});
+    EXPECT_THAT(askedFor(), ElementsAre(HasSubstr("all.api.radio-browser.info/xml/stations/search?"
+                                                  "order=votes&reverse=true&hidebroken=true"
+                                                  "&limit=7")));
+    EXPECT_THAT(rowTexts(), ElementsAre("S0", "S1", "S2", "S3", "S4", "S5", "S6"));
+}
+
+class RadioBrowserFailureTest : public RadioBrowserTest, public testing::WithParamInterface<Failure>
+{
+};
+
+TEST_P(RadioBrowserFailureTest, KeepsTheOldFile)
+{
+    serve(GetParam().body, GetParam().setting);
+    runMainWindow(downloadThen({"ok", "green", "exit"}));
+    EXPECT_THAT(settingsStatusTexts(), ElementsAre("Downloading XML...", "Download failed..."));
+    EXPECT_EQ(stationFile(), oldStations) << "the old file is byte for byte as it was";
+    EXPECT_THAT(filesBeside(), ElementsAre("quenlora.conf", "stations.xml"));
+    EXPECT_THAT(rowTexts(), ElementsAre("Alpha", "Beta"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RadioBrowserFailureTest,
+    testing::Values(
+        Failure{"empty", "", "{}"}, Failure{"html", htmlPage, "{}"},
+        Failure{"server_error", htmlPage, "{\"code\": 503}"},
+        Failure{"no_stations", radioBrowserAnswer(""), "{}"},
+        Failure{"cut_short",
+                radioBrowserAnswer(rbStation("A", "http://a.example/", "MP3")).substr(0, 150),
+                "{}"},
+        Failure{"only_stations_it_cannot_play",
+                radioBrowserAnswer(rbStation("F", "http://f.example/", "FLAC") +
+                                   rbStation("H", "http://h.example/", "MP3", "", "1")),
+                "{}"},
+        Failure{"a_station_file_instead",
+                "<stations><station name=\"A\" url=\"http://a.example/\"/></stations>", "{}"}),
+    [](const auto &info) { return std::string(info.param.name); });
+} // namespace

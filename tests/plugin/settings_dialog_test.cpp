@@ -41,14 +41,16 @@ TEST_F(SettingsTest, EveryWidgetHasItsPlaceSizeTextKeyAndFont)
                 {"eNumber", 240, 20, 50, 30, "100", "", true, "Nimbus", 16},
                 {"eLabel", 10, 60, 220, 30, "Minimum buffer size (KB):", "", true, "Nimbus", 16},
                 {"eNumber", 240, 60, 50, 30, "8", "", true, "Nimbus", 16},
-                {"eLabel", 10, 120, 490, 30,
+                {"eLabel", 10, 100, 220, 30, "Directory:", "", true, "Nimbus", 16},
+                {"eComboBox", 240, 100, 200, 30, "SHOUTcast", "", true, "Blue.Regular", 24},
+                {"eLabel", 10, 140, 490, 30,
                  "Press download button to download SHOUTcast playlist.", "", true, "Nimbus", 16},
                 {"eButton", 20, 210, 110, 30, "OK", "green", true, "Blue.Regular", 24},
                 {"eButton", 140, 210, 110, 30, "Download", "yellow", true, "Blue.Regular", 24},
                 {"eStatusBar", 0, 250, 510, 30, "", "", true, "Nimbus", 18},
             });
         const auto children = window.getChildren();
-        ASSERT_EQ(children.size(), 8u);
+        ASSERT_EQ(children.size(), 10u);
         const auto *limit = static_cast<const eNumber *>(children[1]);
         const auto *buffer = static_cast<const eNumber *>(children[3]);
         EXPECT_EQ(limit->getMinimum(), 1);

@@ -39,6 +39,7 @@ Paths (query parameters in brackets):
                                   {"code": N (200), "file": NAME ("directory.xml"),
                                    "stall": true (half the body, then silence),
                                    "delay": S (seconds before the answer)}
+  /xml/stations/search            the Radio Browser directory, answered as the one above
 """
 import argparse
 import json
@@ -151,6 +152,8 @@ class Handler(socketserver.BaseRequestHandler):
             self.hold()
             return
         self.answer(code, "OK" if code == 200 else "Error", body)
+
+    route_xml = route_sbin
 
     def route_pls(self, path, query):
         to = query.get("to", "stream")
