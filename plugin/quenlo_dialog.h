@@ -60,6 +60,7 @@ public:
     // Reads the station file into the chooser, or reports why it cannot.
     void initialise();
     void loadStations(XMLTreeNode *root);
+    void chooseStation(const eString &name, const eString &address);
 
     // The station lookup's outcomes: a run for a stream address, a run on the connection a
     // stream answered on (the receiver of its body returned), or the end of the lookup with

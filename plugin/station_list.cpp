@@ -16,11 +16,41 @@ void QuenloDialog::initialise()
         setError(error.c_str());
         return;
     }
+    // The station chosen stays chosen when the new list still has it (copied: it lives in the
+    // old tree).
+    eListBoxEntryText *chosen = stationBox->getCurrent();
+    const bool hadChoice = chosen != 0;
+    const eString chosenName = chosen ? chosen->getText() : eString();
+    const eString chosenAddress =
+        chosen && chosen->getKey() ? eString((const char *)chosen->getKey()) : eString();
+
     if (parser)
         delete parser;
     parser = fresh;
     stationBox->clearList();
     loadStations(parser->RootNode());
+    if (hadChoice)
+        chooseStation(chosenName, chosenAddress);
+}
+
+// The row with this name and address, else the first with this address; none: as it is.
+void QuenloDialog::chooseStation(const eString &name, const eString &address)
+{
+    int sameAddress = -1;
+    for (int i = 0; i < stationBox->getCount(); ++i) {
+        eListBoxEntryText *row = (eListBoxEntryText *)stationBox->entryAt(i);
+        const eString key = row->getKey() ? (const char *)row->getKey() : "";
+        if (key != address)
+            continue;
+        if (row->getText() == name) {
+            stationBox->setCurrent(i, false);
+            return;
+        }
+        if (sameAddress < 0)
+            sameAddress = i;
+    }
+    if (sameAddress >= 0)
+        stationBox->setCurrent(sameAddress, false);
 }
 
 namespace

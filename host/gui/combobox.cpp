@@ -1,5 +1,7 @@
 #include "ecombobox.h"
 
+#include <algorithm>
+
 #include "desktop.h"
 #include "keys.h"
 
@@ -128,16 +130,27 @@ bool eComboBox::handleKey(int key)
             return false;
         }
     }
+    const int page = shownRows();
     switch (key) {
     case gui::KeyUp:
-    case gui::KeyLeft:
-        if (highlighted > 0)
-            --highlighted;
+        highlight(highlighted > 0 ? highlighted - 1 : count - 1);
         break;
     case gui::KeyDown:
+        highlight(highlighted + 1 < count ? highlighted + 1 : 0);
+        break;
+    case gui::KeyLeft:
+    case gui::KeyPageUp:
+        highlight(highlighted - page);
+        break;
     case gui::KeyRight:
-        if (highlighted + 1 < count)
-            ++highlighted;
+    case gui::KeyPageDown:
+        highlight(highlighted + page);
+        break;
+    case gui::KeyHome:
+        highlight(0);
+        break;
+    case gui::KeyEnd:
+        highlight(count - 1);
         break;
     case gui::KeyOk:
         open = false;
@@ -157,6 +170,43 @@ bool eComboBox::handleKey(int key)
     }
     changed(static_cast<int>(Change::Content));
     return true;
+}
+
+void eComboBox::highlight(int index)
+{
+    if (getCount() > 0)
+        highlighted = std::clamp(index, 0, getCount() - 1);
+}
+
+// The bottom of the chooser on the screen.
+int eComboBox::screenBottom() const
+{
+    int bottom = getPosition().y() + getSize().height();
+    for (const eWidget *w = getParent(); w; w = w->getParent())
+        bottom += w->getClientPosition().y();
+    return bottom;
+}
+
+int eComboBox::shownRows() const
+{
+    const int rowHeight = std::max(getSize().height(), 1);
+    const int room = (gui::Desktop::height - screenBottom()) / rowHeight;
+    return std::min(std::max({room, openEntries, 1}), std::max(getCount(), 1));
+}
+
+int eComboBox::firstShownRow() const
+{
+    // The highlighted row is kept at the bottom of the window of rows once it has moved past.
+    const int shown = shownRows();
+    return std::clamp(highlighted - shown + 1, 0, std::max(0, getCount() - shown));
+}
+
+eString eComboBox::positionText() const
+{
+    eString text;
+    if (getCount() > 0)
+        text.sprintf("%d/%d", std::max(highlighted, 0) + 1, getCount());
+    return text;
 }
 
 bool eComboBox::endEntry()

@@ -24,6 +24,10 @@ constexpr NamedKey namedKeys[] = {
     {"volume+", KeyVolumeUp},
     {"volume-", KeyVolumeDown},
     {"mute", KeyMute},
+    {"pageup", KeyPageUp},
+    {"pagedown", KeyPageDown},
+    {"home", KeyHome},
+    {"end", KeyEnd},
 };
 } // namespace
 

@@ -25,6 +25,11 @@ enum Key : int {
     KeyVolumeUp,
     KeyVolumeDown,
     KeyMute,
+    // Moving through long lists, on a keyboard (a remote control pages with left and right).
+    KeyPageUp,
+    KeyPageDown,
+    KeyHome,
+    KeyEnd,
     Key0 = 100, // Key0 + n is digit n
     Key9 = 109,
 };

@@ -65,6 +65,8 @@ private:
 };
 
 // A chooser: shows its current row; OK opens the list, the arrows choose, OK takes, Exit cancels.
+// In an open list up and down move a row (and wrap around its ends), left and right a page,
+// PgUp, PgDn, Home and End as on a keyboard.
 class eComboBox : public eButton, public eListBoxBase
 {
 public:
@@ -79,6 +81,12 @@ public:
     int getOpenEntries() const { return openEntries; }
     bool isOpen() const { return open; }
     int getHighlighted() const { return highlighted; }
+    // What an open list shows, for every painter: as many rows as fit between the chooser and
+    // the bottom of the screen (at least the rows asked for at construction, if there are
+    // that many), starting at firstShownRow, and where the highlighted row is ("12/340").
+    int shownRows() const;
+    int firstShownRow() const;
+    eString positionText() const;
 
     const char *className() const override { return "eComboBox"; }
     bool handleKey(int key) override;
@@ -91,6 +99,8 @@ protected:
 
 private:
     void showCurrent();
+    void highlight(int index);
+    int screenBottom() const;
 
     int openEntries;
     int current = -1;

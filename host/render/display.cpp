@@ -254,10 +254,17 @@ void paintWidget(WindowGrid &grid, const Placed &p, bool focused, int windowRigh
         column = grid.write(w, c.row, column, L"\u25CF", key);
         column = grid.write(w, c.row, column, L" ", style);
     }
-    if (dynamic_cast<const eComboBox *>(w)) {
+    if (auto *combo = dynamic_cast<const eComboBox *>(w)) {
         grid.fill(c.row, c.column, c.columns, style);
         grid.write(w, c.row, c.column + c.columns - 1, L"\u25BE", style);
-        grid.write(w, c.row, column, displayText(w->getText()), style, c.column + c.columns - 2);
+        int textEnd = c.column + c.columns - 2;
+        if (combo->isOpen()) {
+            // Where in the list the highlighted row is, at the right of the chooser.
+            const std::wstring position = displayText(combo->positionText());
+            textEnd -= static_cast<int>(position.size()) + 1;
+            grid.write(w, c.row, textEnd + 1, position, style, c.column + c.columns - 2);
+        }
+        grid.write(w, c.row, column, displayText(w->getText()), style, textEnd);
         return;
     }
     if (dynamic_cast<const eButton *>(w) || dynamic_cast<const eNumber *>(w)) {
@@ -272,9 +279,8 @@ void paintWidget(WindowGrid &grid, const Placed &p, bool focused, int windowRigh
 // An open list lies over everything below its chooser.
 void paintOpenList(Canvas &canvas, const eComboBox &list, const Cells &cells)
 {
-    const int count = list.getCount();
-    const int shown = std::min(std::max(list.getOpenEntries(), 1), count);
-    const int first = std::clamp(list.getHighlighted() - shown + 1, 0, std::max(0, count - shown));
+    const int shown = std::min(list.shownRows(), list.getCount());
+    const int first = list.firstShownRow();
     for (int i = 0; i < shown; ++i) {
         const int r = cells.row + 1 + i;
         if (r >= canvas.rows() - 1)

@@ -117,6 +117,15 @@ public:
         return width;
     }
 
+    // The width text would take.
+    static int textWidth(TTF_Font *font, const std::string &bytes)
+    {
+        int width = 0;
+        if (font && TTF_SizeUTF8(font, bytes.c_str(), &width, nullptr) != 0)
+            width = 0;
+        return width;
+    }
+
 private:
     SDL_Surface *surface;
 };
@@ -277,13 +286,20 @@ void PixelDisplay::paintWidget(const eWidget &widget, const eWidget &window, boo
         pen.fill(r, focused ? focusColour : fieldColour);
         pen.frame(r, frameColour);
         pen.arrow(r.x + r.w - 14, r.y + r.h / 2, 6, textColour);
-        pen.text(face, widget.getText(), r.x + 8, r.y + std::max(0, (r.h - lineHeight) / 2),
-                 textColour, {r.x + 2, r.y, r.w - 28, r.h});
+        int textWidth = r.w - 28;
         if (combo->isOpen()) {
-            const int count = combo->getCount();
-            const int shown = std::min(std::max(combo->getOpenEntries(), 1), count);
-            const int first =
-                std::clamp(combo->getHighlighted() - shown + 1, 0, std::max(0, count - shown));
+            // Where in the list the highlighted row is, at the right of the chooser.
+            const eString position = combo->positionText();
+            const int positionWidth = pen.textWidth(face, position);
+            textWidth -= positionWidth + 8;
+            pen.text(face, position, r.x + r.w - 24 - positionWidth,
+                     r.y + std::max(0, (r.h - lineHeight) / 2), textColour, r);
+        }
+        pen.text(face, widget.getText(), r.x + 8, r.y + std::max(0, (r.h - lineHeight) / 2),
+                 textColour, {r.x + 2, r.y, std::max(textWidth, 0), r.h});
+        if (combo->isOpen()) {
+            const int shown = std::min(combo->shownRows(), combo->getCount());
+            const int first = combo->firstShownRow();
             for (int i = 0; i < shown; ++i) {
                 const SDL_Rect row{r.x, r.y + r.h * (i + 1), r.w, r.h};
                 pen.fill(row, first + i == combo->getHighlighted() ? focusColour : fieldColour);

@@ -202,6 +202,14 @@ private:
                 return gui::KeyRight;
             case KEY_ENTER:
                 return gui::KeyOk;
+            case KEY_PPAGE:
+                return gui::KeyPageUp;
+            case KEY_NPAGE:
+                return gui::KeyPageDown;
+            case KEY_HOME:
+                return gui::KeyHome;
+            case KEY_END:
+                return gui::KeyEnd;
             case KEY_F(1):
                 return gui::KeyRed;
             case KEY_F(2):

@@ -37,6 +37,14 @@ int translate(const SDL_KeyboardEvent &key)
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
         return gui::KeyOk;
+    case SDLK_PAGEUP:
+        return gui::KeyPageUp;
+    case SDLK_PAGEDOWN:
+        return gui::KeyPageDown;
+    case SDLK_HOME:
+        return gui::KeyHome;
+    case SDLK_END:
+        return gui::KeyEnd;
     case SDLK_ESCAPE:
         return gui::KeyExit;
     case SDLK_F1:

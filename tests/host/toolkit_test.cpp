@@ -11,6 +11,7 @@
 #include "emessagebox.h"
 #include "enumber.h"
 #include "ewindow.h"
+#include "keys.h"
 #include "test_driver.h"
 #include "test_support.h"
 
@@ -177,6 +178,65 @@ TEST_F(ToolkitTest, ComboBoxOpensChoosesTakesAndCancels)
     new eListBoxEntryText(combo, "fresh", nullptr);
     EXPECT_EQ(combo->getCurrentIndex(), 0);
     EXPECT_EQ(combo->getText(), "fresh");
+}
+
+// A long list in a chooser near the top of the screen: how its keys move the highlight, and
+// what the painters are told to show.
+TEST_F(ToolkitTest, ALongOpenListPagesWrapsAndSaysWhereItIs)
+{
+    eWindow window(0);
+    window.cmove(ePoint(100, 110));
+    window.cresize(eSize(510, 280));
+    auto *combo = new eComboBox(&window, 4, nullptr, 1, "eComboBox");
+    combo->move(ePoint(10, 10));
+    combo->resize(eSize(490, 30));
+    std::vector<std::string> names;
+    for (int i = 0; i < 10000; ++i)
+        names.push_back("station " + std::to_string(i));
+    for (const std::string &name : names)
+        new eListBoxEntryText(combo, name.c_str());
+    window.show();
+    // Rows of 30 below a chooser whose bottom is at 110 + title bar + 40, down to 576.
+    const int page = combo->shownRows();
+    EXPECT_GT(page, 4) << "more rows than the four asked for fit on the screen";
+    EXPECT_LE(150 + page * 30, 576 + 30);
+
+    struct Step {
+        const char *key;
+        int highlighted;
+    } steps[] = {
+        {"ok", 0},
+        {"up", 9999},
+        {"up", 9998},
+        {"down", 9999},
+        {"down", 0},
+        {"right", page},
+        {"right", 2 * page},
+        {"left", page},
+        {"left", 0},
+        {"left", 0},
+        {"end", 9999},
+        {"pagedown", 9999},
+        {"pageup", 9999 - page},
+        {"home", 0},
+        {"pageup", 0},
+    };
+    // The keys straight to the chooser, as a modal run hands them over.
+    const auto press = [&](const char *name) { combo->handleKey(*gui::keyFromName(name)); };
+    for (const Step &step : steps) {
+        press(step.key);
+        EXPECT_EQ(combo->getHighlighted(), step.highlighted) << step.key;
+        EXPECT_EQ(combo->positionText(), std::to_string(step.highlighted + 1) + "/10000")
+            << step.key;
+        EXPECT_LE(combo->firstShownRow(), step.highlighted);
+        EXPECT_GT(combo->firstShownRow() + page, step.highlighted) << "the highlight is shown";
+    }
+    // The last station in three presses from a closed chooser: open, up, take.
+    press("exit");
+    for (const char *key : {"ok", "up", "ok"})
+        press(key);
+    EXPECT_EQ(combo->getCurrentIndex(), 9999);
+    EXPECT_FALSE(combo->isOpen());
 }
 
 TEST_F(ToolkitTest, NumberEntryReplacesAppendsAndClamps)

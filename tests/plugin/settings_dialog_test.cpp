@@ -199,6 +199,31 @@ TEST_P(ClosingTest, ReadsTheStationFileAgain)
 
 INSTANTIATE_TEST_SUITE_P(Keys, ClosingTest, testing::Values("green", "exit"));
 
+TEST_F(SettingsTest, TheChosenStationStaysChosenWhenTheNewListHasIt)
+{
+    writeStations("<stations><station name=\"Alpha\" url=\"http://a.example/\"/>"
+                  "<station name=\"Beta\" url=\"http://b.example/\"/></stations>");
+    std::string next = "<stations><station name=\"New\" url=\"http://n.example/\"/>"
+                       "<station name=\"Alpha\" url=\"http://a.example/\"/>"
+                       "<station name=\"Beta\" url=\"http://b.example/\"/></stations>";
+    driver.onModalRun([&](const eWidget &window) {
+        if (window.getText() == "Settings...")
+            writeStations(next);
+    });
+    makeDialog();
+    // Beta chosen (right on the closed chooser), then the settings window.
+    runMainWindow({"right", "yellow", "exit", "exit"});
+    EXPECT_THAT(rowTexts(), ElementsAre("New", "Alpha", "Beta"));
+    EXPECT_EQ(chooser()->getCurrentIndex(), 2);
+    EXPECT_EQ(chooser()->getText(), "Beta");
+
+    // A list without it: the first row, as before.
+    next = "<stations><station name=\"Other\" url=\"http://o.example/\"/></stations>";
+    runMainWindow({"yellow", "exit", "exit"});
+    EXPECT_EQ(chooser()->getCurrentIndex(), 0);
+    EXPECT_EQ(chooser()->getText(), "Other");
+}
+
 TEST_F(PlaybackTest, TheNextPlayUsesTheSizeStoredInTheSettingsWindow)
 {
     station(playlistFor(streamOf(testing_support::makeMp3({1}))));
