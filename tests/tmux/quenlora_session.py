@@ -26,7 +26,7 @@ def decoder_word_set_and_restored(log):
 
 
 class Session:
-    def __init__(self, root, width=80, height=24, env=None, args=()):
+    def __init__(self, root, width=80, height=24, env=None, args=(), cwd=None):
         self.root = root
         self.socket = "quenlora-test-%d-%d" % (os.getpid(), int(time.time() * 1000) % 100000)
         self.status_file = os.path.join(root, "exit-status")
@@ -43,9 +43,9 @@ class Session:
         extra = []
         for key, value in (env or {}).items():
             extra += ["-e", "%s=%s" % (key, value)]
-        # In the root, so that whatever the radio's children write there (wget-log) goes with it.
-        self.tmux("new-session", "-d", "-s", "q", "-c", root, "-x", str(width), "-y", str(height),
-                  *extra, command)
+        # In the root unless told otherwise, so that whatever is written there goes with it.
+        self.tmux("new-session", "-d", "-s", "q", "-c", cwd or root, "-x", str(width), "-y",
+                  str(height), *extra, command)
 
     def tmux(self, *args):
         return subprocess.run(["tmux", "-u", "-L", self.socket, "-f", "/dev/null", *args],
