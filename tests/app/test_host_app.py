@@ -100,12 +100,14 @@ class HostAppTest(unittest.TestCase):
                 self.assertIn(message, result.stderr)
 
     def test_a_log_larger_than_a_download_may_be_stops_no_download(self):
-        # The plug-in's commands limit the size of what they write; the log they write their
+        # The download command limits the size of what it writes; the log it writes its
         # messages to has grown past that limit over the box's months of use.
         root = os.path.join(self.dir, "box")
         os.makedirs(os.path.join(root, "var", "log"))
         with open(os.path.join(root, "var", "log", "quenlora.log"), "wb") as f:
             f.write((b"an old line of the log\n") * (17 * 1024 * 1024 // 23))
+        with open(os.path.join(self.dir, "directory.xml"), "w") as f:
+            f.write('<stations><station name="Fresh" url="http://f.example/1.pls"/></stations>')
         server = RadioServer(self.dir)
         self.addCleanup(server.close)
         mp3 = make_mp3(os.path.join(self.dir, "tone.mp3"), 2)
@@ -113,12 +115,18 @@ class HostAppTest(unittest.TestCase):
         device = os.path.join(self.dir, "dsp.pcm")
         open(device, "w").close()
         radio = Radio(os.path.abspath(BINARY), root,
-                      server.url("pls?" + urllib.parse.urlencode({"to": stream})), device)
+                      server.url("pls?" + urllib.parse.urlencode({"to": stream})), device,
+                      env={"http_proxy": server.url("")})
         radio.send("green")
         radio.wait_for("ok, everything played..", timeout=30)
+        self.assertGreater(os.path.getsize(device), 0)
+        # Stop, Settings, Download, Yes: wget's messages go to the same log.
+        for key in ("red", "yellow", "yellow", "green"):
+            radio.send(key)
+        radio.wait_for("the download holds 1 stations", timeout=60)
+        radio.send("exit")  # the settings window
         self.assertEqual(radio.close(), 0)
         self.assertIn("saved [", radio.log_text()[-20000:], "wget's messages reach the log")
-        self.assertGreater(os.path.getsize(device), 0)
 
     def test_sdl_is_loaded_only_for_the_screens_in_pixels(self):
         def mapped(radio):
