@@ -225,11 +225,11 @@ void StationLookup::received(eHTTPDataSource *sink, const char *data, int length
     body.append(data, length < room ? length : room);
     if ((int)body.size() < playlistLimit)
         return;
-    // The rest is not read: a playlist's first entry is long past.
+    // The rest is not read: a playlist's first entry is long past. The transfer ends before
+    // what follows may open a box or start another.
     eDebug("the playlist is larger than %d bytes; reading the start", playlistLimit);
-    eHTTPConnection *finished = release();
+    delete release();
     readBody();
-    delete finished;
 }
 
 void StationLookup::fetched(int result)

@@ -5,6 +5,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -87,6 +88,39 @@ class IcecastTest(unittest.TestCase):
         self.assertIn('"Ice Süß FM"', tree)
         self.assertIn('"Klänge"', tree)
         self.assertIn('"\'Café Über\'"', tree)
+
+    @unittest.skipUnless(ICECAST, "icecast2 is not installed")
+    def test_plays_the_mount_through_its_own_m3u_playlist_and_directly(self):
+        work = tempfile.mkdtemp(prefix="quenlora-icecast-test-")
+        self.addCleanup(shutil.rmtree, work, True)
+        icecast = Icecast()
+        self.addCleanup(icecast.close)
+        with open(make_mp3(os.path.join(work, "tone.mp3"), 60), "rb") as f:
+            audio = f.read()
+        source = Source(icecast, "/radio", "Ice Forms", "Tests")
+        self.addCleanup(source.close)
+        feeder = threading.Thread(target=source.send, args=(audio, 16000), daemon=True)
+        feeder.start()
+        answer = icecast.admin("metadata", mount="/radio", mode="updinfo", song="Form Title",
+                               charset="UTF-8")
+        self.assertIn("Metadata update successful", answer)
+        # Icecast makes the M3U itself; its XSPF needs the web root's stylesheets, which the
+        # test server does not have.
+        for address in ("/radio.m3u", "/radio"):
+            with self.subTest(address=address):
+                device = os.path.join(work, "dsp%d.pcm" % len(address))
+                open(device, "w").close()
+                radio = Radio(BINARY, os.path.join(work, "root" + address.replace("/", "_")),
+                              icecast.url(address), device)
+                self.addCleanup(lambda r=radio: r.process.poll() is None and r.process.kill())
+                radio.send("green")
+                radio.wait_for("playback started", timeout=20)
+                wait_until(lambda: radio.status() == "Playing...", 10,
+                           lambda: "status: " + radio.status())
+                self.assertIn("streamURL: " + icecast.url("/radio"), radio.log_text())
+                self.assertNotIn("station not reachable", radio.log_text())
+                self.assertEqual(radio.close(), 0)
+                self.assertGreater(os.path.getsize(device), 0)
 
 
 if __name__ == "__main__":
