@@ -18,6 +18,17 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+eString trimmed(const eString &text)
+{
+    size_t first = 0;
+    size_t end = text.size();
+    while (first < end && isBlank(text[first]))
+        ++first;
+    while (end > first && isBlank(text[end - 1]))
+        --end;
+    return text.substr(first, end - first);
+}
+
 // The next line of text from *at on (its line ending dropped, a NUL ends it too); false at the
 // end. *at moves past the line.
 bool nextLine(const char *text, int length, int *at, eString &line)
@@ -28,13 +39,7 @@ bool nextLine(const char *text, int length, int *at, eString &line)
     const char *end = (const char *)memchr(start, '\n', length - *at);
     const int size = end ? (int)(end - start) : length - *at;
     *at += size + 1;
-    line.assign(start, strnlen(start, size));
-    while (!line.empty() && isBlank(line[line.size() - 1]))
-        line.erase(line.size() - 1);
-    size_t first = 0;
-    while (first < line.size() && isBlank(line[first]))
-        ++first;
-    line.erase(0, first);
+    line = trimmed(eString(start, strnlen(start, size)));
     return true;
 }
 
@@ -73,13 +78,7 @@ XMLTreeNode *childNamed(XMLTreeNode *node, const char *name)
 
 bool takeIfWebAddress(const char *text, eString &address)
 {
-    eString candidate(text ? text : "");
-    while (!candidate.empty() && isBlank(candidate[candidate.size() - 1]))
-        candidate.erase(candidate.size() - 1);
-    size_t first = 0;
-    while (first < candidate.size() && isBlank(candidate[first]))
-        ++first;
-    candidate.erase(0, first);
+    const eString candidate = trimmed(text ? text : "");
     if (candidate.size() > (size_t)longestStreamAddress || !isWebAddress(candidate.c_str()))
         return false;
     address = candidate;

@@ -146,6 +146,9 @@ public:
 StationLookup::StationLookup(const char *address, QuenloDialog *dialog)
     : dialog(dialog), connection(0), level(0), sniffed(false)
 {
+    timeLimit = new eTimer(eApp);
+    timeLimit->timeout.connect(SigC::slot(*this, &StationLookup::outOfTime));
+    timeLimit->start(lookupLimitMs);
     fetch(address);
 }
 
@@ -153,13 +156,22 @@ StationLookup::~StationLookup()
 {
     if (connection)
         delete connection;
+    delete timeLimit;
 }
 
+// The fetch under way, no longer the lookup's.
 eHTTPConnection *StationLookup::release()
 {
     eHTTPConnection *released = connection;
     connection = 0;
     return released;
+}
+
+void StationLookup::outOfTime()
+{
+    eDebug("the station lookup took more than %d ms", lookupLimitMs);
+    delete release();
+    fail(_("no answer"));
 }
 
 void StationLookup::fetch(const char *next)
@@ -259,6 +271,7 @@ void StationLookup::readBody()
     eString entry;
     switch (readPlaylist(body.data(), (int)body.size(), entry)) {
     case playlistHls:
+        timeLimit->stop();
         dialog->lookupEnded(_("HLS streams are not supported yet"));
         break;
     case playlistNoEntry:
@@ -291,17 +304,20 @@ void StationLookup::followEntry(const eString &entry)
 
 void StationLookup::playAddress(const char *streamAddress)
 {
+    timeLimit->stop();
     dialog->playStreamAt(streamAddress);
 }
 
 eHTTPDataSource *StationLookup::playAnswer()
 {
+    timeLimit->stop();
     eHTTPConnection *answer = release();
     return dialog->playAnswer(answer, address.c_str());
 }
 
 void StationLookup::fail(const char *reason)
 {
+    timeLimit->stop();
     eDebug("station not reachable: %s", reason);
     dialog->unreachable(reason);
 }

@@ -7,6 +7,7 @@
 
 #include <ehttpconnection.h>
 #include <estring.h>
+#include <etimer.h>
 #include <sigc_compat.h>
 
 class QuenloDialog;
@@ -18,6 +19,8 @@ public:
     static const int deepestPlaylist = 3;
     // A playlist is read up to this size; what lies beyond is no part of its first entry.
     static const int playlistLimit = 1 << 20;
+    // The whole lookup, every playlist in it, ends within this time (a server may trickle).
+    static const int lookupLimitMs = 15000;
 
     // Starts looking the station's address up; the outcome goes to the dialog.
     StationLookup(const char *address, QuenloDialog *dialog);
@@ -34,6 +37,7 @@ private:
     int level;                   // 0: the station's own address; n: named by the playlist n-1
     eString body;                // the playlist so far
     bool sniffed;                // whether the first bytes have been looked at
+    eTimer *timeLimit;
 
     void fetch(const char *address);
     eHTTPDataSource *answered(eHTTPConnection *connection);
@@ -43,6 +47,7 @@ private:
     void playAddress(const char *address);
     eHTTPDataSource *playAnswer();
     void fail(const char *reason);
+    void outOfTime();
     eHTTPConnection *release();
 };
 

@@ -3,6 +3,8 @@
 // cannot be reached.
 #include "playback_fixture.h"
 
+#include "station_lookup.h"
+
 #include <gmock/gmock.h>
 
 using testing::ElementsAre;
@@ -264,6 +266,20 @@ TEST_F(PlaybackTest, StopEndsALookupThatWaitsForAStalledServer)
     driver.runUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(status(), "Stopped.") << "the ended lookup reported later";
     EXPECT_EQ(StreamDecoderProbe::runOf(*dialog), nullptr);
+}
+
+TEST_F(PlaybackTest, APlaylistServerThatTricklesIsGivenUpWithinTheLookupsBound)
+{
+    station(server.url("trickle"));
+    makeDialog();
+    const auto began = std::chrono::steady_clock::now();
+    pressPlay();
+    ASSERT_TRUE(
+        driver.runUntil([&] { return button("Play")->isShown(); }, std::chrono::seconds(30)));
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_EQ(status(), "Station not reachable: no answer");
+    EXPECT_GE(took, std::chrono::milliseconds(StationLookup::lookupLimitMs));
+    EXPECT_LT(took, std::chrono::milliseconds(StationLookup::lookupLimitMs + 5000));
 }
 
 TEST_F(PlaybackTest, APlaylistOverOneMegabyteIsReadUpToIt)

@@ -30,6 +30,7 @@ Paths (query parameters in brackets):
   /redirect_scheme?to=URL         302 to any address (file://...)
   /silent                         takes the request and never answers
   /stall_body                     sends the headers of a stream, then nothing
+  /trickle                        a 200 text answer whose body comes one byte a second
   /endless_headers                header lines that never end
   /cut_headers                    half a header block, then the connection closed
   /junk?bytes=N                   a 200 answer whose body is N bytes that are not MP3
@@ -194,6 +195,12 @@ class Handler(socketserver.BaseRequestHandler):
     def route_stall_body(self, path, query):
         self.send(b"ICY 200 OK\r\nicy-metaint: 8192\r\nicy-name: Stalled\r\n\r\n")
         self.hold()
+
+    def route_trickle(self, path, query):
+        self.send(b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n")
+        while True:
+            self.send(b"#")
+            time.sleep(1)
 
     def route_endless_headers(self, path, query):
         self.send(b"HTTP/1.0 200 OK\r\n")
