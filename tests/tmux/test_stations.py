@@ -113,6 +113,38 @@ class StationsTest(unittest.TestCase):
         s.keys("r")
         self.assertEqual(s.exit_status(), 0)
 
+    def test_the_last_of_ten_thousand_stations_is_three_keys_away(self):
+        write_stations(self.root, [("Station %05d" % i, "http://s.example/%d" % i)
+                                   for i in range(10000)])
+        s = self.start()
+        s.wait_for("Station 00000")
+        s.keys("Enter")
+        screen = s.wait_for("1/10000")
+        self.assertIn("Station 00005", screen, "more rows than four")
+        s.keys("Up")
+        screen = s.wait_for("10000/10000")
+        self.assertIn("Station 09999", screen)
+        s.keys("Enter")
+        screen = s.wait_for("Stream Title:")
+        self.assertIn("Station 09999", screen)
+        self.assertNotIn("10000/10000", screen)
+        # A page at a time with the remote control's left and right.
+        s.keys("Enter", "Home")
+        s.wait_for(" 1/10000")
+        s.keys("Right")
+        end = time.time() + 10
+        while time.time() < end:
+            rows = s.screen()
+            page = int(rows.split("/10000")[0].split()[-1]) - 1
+            if page > 0:
+                break
+            time.sleep(0.1)
+        self.assertGreater(page, 4)
+        self.assertIn("Station %05d" % page, rows)
+        s.keys("Escape")
+        s.keys("r")
+        self.assertEqual(s.exit_status(), 0)
+
     def test_play_and_download_leave_no_wget_log_anywhere(self):
         served = os.path.join(self.root, "served")
         os.makedirs(served)
