@@ -267,6 +267,27 @@ void PixelDisplay::paintWindow(const eWidget &window)
     for (const eWidget *child : window.getChildren())
         if (child->isShown() && child->getSize().width() > 0 && child->getSize().height() > 0)
             paintWidget(*child, window, child == focused);
+    // An open list lies over everything below its chooser, the window's edge included.
+    for (const eWidget *child : window.getChildren())
+        if (auto *combo = dynamic_cast<const eComboBox *>(child); combo && combo->isOpen())
+            paintOpenList(*combo, window);
+}
+
+void PixelDisplay::paintOpenList(const eComboBox &combo, const eWidget &window)
+{
+    Pen pen(pixels.get());
+    const SDL_Rect r = rectOf(combo, window);
+    TTF_Font *face = fonts.face(combo.getFont().family, combo.getFont().pointSize);
+    const int lineHeight = TTF_FontHeight(face);
+    const int shown = std::min(combo.shownRows(), combo.getCount());
+    const int first = combo.firstShownRow();
+    for (int i = 0; i < shown; ++i) {
+        const SDL_Rect row{r.x, r.y + r.h * (i + 1), r.w, r.h};
+        pen.fill(row, first + i == combo.getHighlighted() ? focusColour : fieldColour);
+        pen.frame(row, frameColour);
+        pen.text(face, combo.entryAt(first + i)->getText(), row.x + 8,
+                 row.y + std::max(0, (row.h - lineHeight) / 2), textColour, row);
+    }
 }
 
 void PixelDisplay::paintWidget(const eWidget &widget, const eWidget &window, bool focused)
@@ -297,17 +318,6 @@ void PixelDisplay::paintWidget(const eWidget &widget, const eWidget &window, boo
         }
         pen.text(face, widget.getText(), r.x + 8, r.y + std::max(0, (r.h - lineHeight) / 2),
                  textColour, {r.x + 2, r.y, std::max(textWidth, 0), r.h});
-        if (combo->isOpen()) {
-            const int shown = std::min(combo->shownRows(), combo->getCount());
-            const int first = combo->firstShownRow();
-            for (int i = 0; i < shown; ++i) {
-                const SDL_Rect row{r.x, r.y + r.h * (i + 1), r.w, r.h};
-                pen.fill(row, first + i == combo->getHighlighted() ? focusColour : fieldColour);
-                pen.frame(row, frameColour);
-                pen.text(face, combo->entryAt(first + i)->getText(), row.x + 8,
-                         row.y + std::max(0, (row.h - lineHeight) / 2), textColour, row);
-            }
-        }
         return;
     }
     if (dynamic_cast<const eNumber *>(&widget)) {

@@ -13,6 +13,7 @@
 #include "desktop.h"
 #include "fonts.h"
 
+class eComboBox;
 class eWidget;
 
 namespace render
@@ -35,6 +36,7 @@ private:
     };
     void paintWindow(const eWidget &window);
     void paintWidget(const eWidget &widget, const eWidget &window, bool focused);
+    void paintOpenList(const eComboBox &combo, const eWidget &window);
 
     Fonts fonts;
     std::unique_ptr<SDL_Surface, SurfaceFree> pixels;

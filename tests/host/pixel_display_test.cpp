@@ -3,9 +3,11 @@
 
 #include <vector>
 
+#include "ecombobox.h"
 #include "elabel.h"
 #include "emessagebox.h"
 #include "ewindow.h"
+#include "keys.h"
 #include "pixel_display.h"
 #include "surface_pixels.h"
 #include "test_support.h"
@@ -68,6 +70,41 @@ TEST_F(PixelDisplayTest, ALongLineShowsAsItsBeginning)
         label->setText("");
         EXPECT_FALSE(picture() == whole) << c.name << ": the text is drawn";
     }
+    window.hide();
+}
+
+// An open list lies over the widgets below its chooser, and over the window's edge: what they
+// show does not change the picture while it is open.
+TEST_F(PixelDisplayTest, AnOpenListCoversWhatLiesBelowItsChooser)
+{
+    eWindow window(0);
+    window.cmove(ePoint(100, 110));
+    window.cresize(eSize(510, 280));
+    auto *chooser = new eComboBox(&window, 4, nullptr, 1, "eComboBox");
+    chooser->move(ePoint(10, 10));
+    chooser->resize(eSize(490, 30));
+    for (int i = 0; i < 50; ++i)
+        new eListBoxEntryText(chooser, ("Station " + std::to_string(i)).c_str());
+    auto *label = new eLabel(&window);
+    label->move(ePoint(10, 80));
+    label->resize(eSize(370, 35));
+    auto *lower = new eLabel(&window);
+    lower->move(ePoint(20, 200));
+    lower->resize(eSize(300, 35));
+    window.show();
+    chooser->handleKey(gui::KeyOk);
+    ASSERT_TRUE(chooser->isOpen());
+    ASSERT_GT(chooser->shownRows(), 9) << "the rows reach below the window";
+
+    label->setText("Stream Title: with a long text under the list");
+    lower->setText("Playing...");
+    const std::vector<Uint32> covered = picture();
+    label->setText("");
+    lower->setText("");
+    EXPECT_TRUE(picture() == covered) << "a widget below the chooser is drawn over its list";
+
+    chooser->handleKey(gui::KeyExit);
+    EXPECT_FALSE(picture() == covered) << "the closed list uncovers them";
     window.hide();
 }
 
