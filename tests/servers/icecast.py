@@ -62,6 +62,11 @@ class Icecast:
         while True:
             try:
                 socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+                # What answered may be another server on a port given out twice: this one
+                # then ends, as it cannot listen.
+                time.sleep(0.2)
+                if self.process.poll() is not None:
+                    raise OSError("icecast ended")
                 break
             except OSError:
                 if time.time() > end or self.process.poll() is not None:
