@@ -78,14 +78,24 @@ AnswerKind kindOf(eHTTPConnection *connection)
     return answerUnknown;
 }
 
-// The starts of the streams the radio knows: an ID3 tag, an Ogg page, an MPEG audio frame (MP3
-// or AAC in ADTS). A playlist is text and starts with none of them.
+// The starts of the streams the radio knows: an ID3 tag, an Ogg page, an MPEG audio frame of
+// layer II or III, an AAC frame in ADTS. A playlist is text and starts with none of them (a
+// UTF-16 byte-order mark, FF FE, reads as a layer I header, which is why layer I is not one).
 bool looksLikeAudio(const char *data, int length)
 {
     const unsigned char *bytes = (const unsigned char *)data;
     if (length >= 4 && (!memcmp(data, "ID3", 3) || !memcmp(data, "OggS", 4)))
         return true;
-    return length >= 2 && bytes[0] == 0xff && (bytes[1] & 0xe0) == 0xe0;
+    if (length < 3 || bytes[0] != 0xff)
+        return false;
+    if ((bytes[1] & 0xf6) == 0xf0)
+        return true; // ADTS: twelve sync bits and layer 0
+    const int version = (bytes[1] >> 3) & 3;
+    const int layer = (bytes[1] >> 1) & 3;
+    const int bitrate = bytes[2] >> 4;
+    const int sampleRate = (bytes[2] >> 2) & 3;
+    return (bytes[1] & 0xe0) == 0xe0 && version != 1 && (layer == 1 || layer == 2) &&
+           bitrate != 15 && sampleRate != 3;
 }
 
 // A transfer's failure in a few words.
