@@ -44,6 +44,10 @@ void StreamDecoder::checkFlow(int flags)
             SigC::Signal1<void, unsigned int> newStreamId;
             newStreamId.connect(SigC::slot(*this, &StreamDecoder::newAudioStreamIdFound));
             produced = audioDecoder->decode(flags, decodeLimit, &newStreamId);
+            if (produced > 0) {
+                compressedDecoded += inSize - input.size();
+                pcmDecoded += produced;
+            }
             if (produced < 0) {
                 state = Finished;
                 eDebug("Stream ended");
@@ -110,6 +114,32 @@ void StreamDecoder::outputDrained()
 void StreamDecoder::decodeMoreHTTP()
 {
     checkFlow(0);
+    adjustReceiveBatch();
+}
+
+void StreamDecoder::adjustReceiveBatch()
+{
+    const long pcmPerSecond =
+        long(audioDecoder->format.sampleRate) * audioDecoder->format.frameBytes();
+    if (!connection || !audioOutput || pcmPerSecond <= 0 || pcmDecoded <= 0)
+        return;
+    const long aheadMs = audioOutput->delayMs() + output.size() * 1000L / pcmPerSecond;
+    int wanted = receiveBatch;
+    if (aheadMs >= batchCushionMs) {
+        const long long streamPerSecond = pcmPerSecond * compressedDecoded / pcmDecoded;
+        wanted = (int)(streamPerSecond * batchStreamMs / 1000);
+        if (wanted > largestReceiveBatch)
+            wanted = largestReceiveBatch;
+    } else if (aheadMs < batchCushionMs / 2) {
+        wanted = 0;
+    }
+    // The stream's rate wavers: a batch is changed only when it is off by a quarter or more.
+    const int change = wanted > receiveBatch ? wanted - receiveBatch : receiveBatch - wanted;
+    if (change > 0 && (!wanted || !receiveBatch || change * 4 >= receiveBatch)) {
+        eDebug("%d ms ahead of the listener: reading %d bytes at a time", (int)aheadMs, wanted);
+        receiveBatch = wanted;
+        connection->setReceiveBatch(wanted);
+    }
 }
 
 void StreamDecoder::outputReady(int)

@@ -60,6 +60,9 @@ void StreamDecoder::prepare(int minBufferBytes)
     dspFormat.sampleFormat = AudioFormat::SampleUnknown;
     dspFormat.setupPending = 1;
     showingPlaying = false;
+    compressedDecoded = 0;
+    pcmDecoded = 0;
+    receiveBatch = 0;
     writeBuffer = new char[writeSize];
     audioOutput = eAudioOutput::create();
     if (!audioOutput->open()) {

@@ -24,6 +24,11 @@ public:
     static const int writeSize = 65536;
     // The compressed bytes one decode call may consume.
     static const int decodeLimit = 16384;
+    // Once this much audio is ahead of the listener, the connection wakes the box for half a
+    // second of stream at a time rather than for every packet; below half of it, for every one.
+    static const int batchCushionMs = 1500;
+    static const int batchStreamMs = 500;
+    static const int largestReceiveBatch = 16384;
 
 private:
     int state;
@@ -44,6 +49,11 @@ private:
     eAudioOutput *audioOutput; // null when the device could not be opened
     char *writeBuffer;         // one device event's PCM, whole frames in one piece
     bool showingPlaying;       // the status line says "Playing..."
+    // Compressed bytes decoded and the PCM they gave: the stream's rate in bytes per second
+    // of sound, whatever the codec.
+    long long compressedDecoded;
+    long long pcmDecoded;
+    int receiveBatch; // what the connection was last asked to wait for
 
     void prepare(int minBufferBytes);
     void streamingDone(int result);
@@ -51,6 +61,7 @@ private:
     void newAudioStreamIdFound(unsigned int id);
 
     void checkFlow(int flags);
+    void adjustReceiveBatch();
     void decodeMoreHTTP();
     void outputReady(int what);
     void dspSync();

@@ -46,6 +46,7 @@ OssOutput::~OssOutput()
 bool OssOutput::openDevice()
 {
     const eString path = boxPath(boxpaths::audioDevice);
+    delayUntold = false;
     fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         setError(systemError());
@@ -106,8 +107,12 @@ int OssOutput::deviceDelayMs()
     // A sound card (and the wrappers that stand in for one) tells what it still holds. What
     // else takes the PCM (a pipe to a player, a file) cannot: there the estimate holds.
     int bytes = 0;
-    if (ioctl(fd, SNDCTL_DSP_GETODELAY, &bytes) < 0)
+    if (delayUntold)
         return eAudioOutput::deviceDelayMs();
+    if (ioctl(fd, SNDCTL_DSP_GETODELAY, &bytes) < 0) {
+        delayUntold = errno == ENOTTY || errno == EINVAL;
+        return eAudioOutput::deviceDelayMs();
+    }
     const AudioFormat &format = configured();
     const long perSecond = long(format.sampleRate) * format.frameBytes();
     return perSecond > 0 ? static_cast<int>(bytes * 1000L / perSecond) : 0;

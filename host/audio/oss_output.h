@@ -27,6 +27,8 @@ private:
     void writable(int events);
 
     int fd = -1;
+    // Set once the device has said it cannot tell its delay (a file, a pipe): not asked again.
+    bool delayUntold = false;
     std::unique_ptr<eSocketNotifier> notifier;
 };
 

@@ -60,6 +60,10 @@ public:
     void enableRead() override;
     // Whether received data is handed over (reads enabled and the transfer not over).
     bool isReading() const;
+    // From now on the connection wakes for received data only once at least bytes are waiting
+    // (or the transfer ends): fewer wake-ups for a listener well ahead of a steady stream.
+    // 0 (the start): for every byte. The idle bound still counts bytes as they arrive.
+    void setReceiveBatch(int bytes);
 
     std::map<eString, eString> requestHeaders;
     // Names in lower case, values trimmed; those of the last response.

@@ -80,3 +80,8 @@ bool eHTTPConnection::isReading() const
 {
     return transfer->reading();
 }
+
+void eHTTPConnection::setReceiveBatch(int bytes)
+{
+    transfer->setReceiveBatch(bytes);
+}

@@ -1,6 +1,8 @@
 #include "transfer.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -182,6 +184,7 @@ int eHTTPConnection::Transfer::onSocket(CURL *, curl_socket_t fd, int what, void
         events |= POLLIN;
     if (what & CURL_POLL_OUT)
         events |= POLLOUT;
+    t.applyBatch(fd);
     auto notifier = std::make_unique<eSocketNotifier>(t.loop, fd, events, true);
     notifier->activated.connect([&t, fd](int revents) { t.socketReady(fd, revents); });
     t.watches.emplace(fd, std::move(notifier));
@@ -339,11 +342,45 @@ void eHTTPConnection::Transfer::noteActivity()
     lastByte = eMainloop::Clock::now();
 }
 
+void eHTTPConnection::Transfer::setReceiveBatch(int bytes)
+{
+    const int mark = std::max(bytes, 1);
+    if (mark == batch)
+        return;
+    batch = mark;
+    for (const auto &watch : watches)
+        applyBatch(watch.first);
+}
+
+void eHTTPConnection::Transfer::applyBatch(curl_socket_t fd) const
+{
+    // poll reports a TCP socket readable once this many bytes are in (or at its end).
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &batch, sizeof batch) < 0 && batch > 1)
+        eDebug("[HTTP] %s: no receive batch (%m)", url.c_str());
+}
+
+int eHTTPConnection::Transfer::bytesWaiting() const
+{
+    int total = 0;
+    for (const auto &watch : watches) {
+        int waiting = 0;
+        if (ioctl(watch.first, FIONREAD, &waiting) == 0)
+            total += waiting;
+    }
+    return total;
+}
+
 // The idle timer is not restarted with every byte: when it expires it looks at the last one.
 void eHTTPConnection::Transfer::idleCheck()
 {
     if (!readsEnabled || curlDone)
         return;
+    if (batch > 1) {
+        const int waiting = bytesWaiting();
+        if (waiting > waitingAtCheck)
+            noteActivity(); // held back by the batch, but arriving
+        waitingAtCheck = waiting;
+    }
     const auto quiet =
         std::chrono::duration_cast<std::chrono::milliseconds>(eMainloop::Clock::now() - lastByte)
             .count();

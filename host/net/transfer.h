@@ -27,6 +27,7 @@ struct eHTTPConnection::Transfer {
     void disableRead();
     void enableRead();
     bool reading() const { return readsEnabled && !finished; }
+    void setReceiveBatch(int bytes);
 
 private:
     static int onSocket(CURL *, curl_socket_t fd, int what, void *self, void *);
@@ -45,6 +46,8 @@ private:
     void noteActivity();
     int resultFor(CURLcode code) const;
     void idleCheck();
+    void applyBatch(curl_socket_t fd) const;
+    int bytesWaiting() const;
 
     eHTTPConnection &owner;
     eMainloop *loop;
@@ -69,6 +72,10 @@ private:
     // When the last byte came; the idle timer looks at it when it expires.
     eMainloop::Clock::time_point lastByte;
     size_t headerBytes = 0;
+    // The socket's receive low-water mark (1: every byte), and what waited in the kernel at the
+    // last idle check: bytes held back by the mark are activity too.
+    int batch = 1;
+    int waitingAtCheck = 0;
     std::unique_ptr<eHTTPDataSource> sink;
 
     bool started = false;

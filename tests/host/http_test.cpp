@@ -307,6 +307,46 @@ TEST_F(HttpTest, DisabledReadsHoldDataBackAndAreNeverTimedOut)
     EXPECT_TRUE(record.body == readFile(mp3));
 }
 
+// A stream paced at 16000 bytes a second in 2048-byte sends: asked for batches of 8192 bytes,
+// the connection hands them over in pieces of about that size, far fewer than the sends, and
+// the whole body still arrives, its last piece included.
+TEST_F(HttpTest, AReceiveBatchWakesForThatManyBytesAtATime)
+{
+    const std::string mp3 = makeMp3({2});
+    Record record;
+    int smallPieces = 0;
+    record.onData = [&](int length) { smallPieces += length < 4096; };
+    eHTTPConnection *c = request(server.url("stream?mp3=" + mp3 + "&rate=16000"), record);
+    ASSERT_TRUE(eApp->runUntil([&] { return record.pieces > 0; }, 5s));
+    c->setReceiveBatch(8192);
+    const int piecesBefore = record.pieces;
+    ASSERT_TRUE(finish(record));
+    EXPECT_EQ(record.result, 0);
+    EXPECT_TRUE(record.body == readFile(mp3));
+    const int sends = static_cast<int>(readFile(mp3).size() / 2048);
+    EXPECT_LT(record.pieces - piecesBefore, sends / 2) << "woken for every send";
+    EXPECT_LE(smallPieces, 3) << "pieces below the batch other than the first and the last";
+}
+
+// Bytes held back by the batch still count as the stream being alive: a slow stream is not
+// timed out while its bytes trickle in below the batch.
+TEST_F(HttpTest, BytesHeldBackByTheBatchAreNoIdleStream)
+{
+    net::settings().idleMs = 700;
+    const std::string mp3 = makeMp3({2});
+    Record record;
+    eHTTPConnection *c =
+        request(server.url("stream?mp3=" + mp3 + "&rate=2000&burst=0&chunk=200"), record);
+    ASSERT_TRUE(eApp->runUntil([&] { return record.pieces > 0; }, 5s));
+    c->setReceiveBatch(16384); // eight seconds of this stream
+    eApp->runUntil([&] { return record.done; }, 3s);
+    EXPECT_FALSE(record.done) << "timed out with bytes arriving, result " << record.result;
+    c->setReceiveBatch(0);
+    const size_t before = record.body.size();
+    ASSERT_TRUE(eApp->runUntil([&] { return record.body.size() > before; }, 2s));
+    delete c;
+}
+
 TEST_F(HttpTest, DeletingARunningConnectionEndsItWithItsSink)
 {
     const std::string mp3 = makeMp3({});
