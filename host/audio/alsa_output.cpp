@@ -2,6 +2,7 @@
 // On desktops the device "default" is PulseAudio or PipeWire through their ALSA plug-ins.
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -16,9 +17,9 @@ namespace audio
 namespace
 {
 const char *const defaultDevice = "default";
-// What the device may hold: enough to ride out a busy main loop, little enough that Stop and
-// the volume are heard at once.
-constexpr unsigned latencyUs = 200000;
+// What the device may hold: enough to ride out a busy main loop, little enough that Stop is
+// heard at once and a volume change soon.
+constexpr unsigned latencyUs = 400000;
 
 class AlsaOutput : public eAudioOutput
 {
@@ -56,15 +57,17 @@ private:
             lose(eString("the ALSA device refuses the stream's format: ") + snd_strerror(error));
             return;
         }
-        startEarly();
+        setStartAndWakeUps();
         eDebug("ALSA device %s set up for %d Hz, %d channels", device.c_str(), format.sampleRate,
                format.channels);
         watchDescriptors();
     }
 
     // ALSA would wait for a full buffer before it plays: a stream shorter than that (or its
-    // end) would never be heard. One period is enough to start.
-    void startEarly()
+    // end) would never be heard. One period is enough to start. And it would wake the main
+    // loop for every period that has played (a quarter of the buffer); half the buffer free is
+    // soon enough, with the other half still playing.
+    void setStartAndWakeUps()
     {
         snd_pcm_uframes_t buffer = 0, period = 0;
         snd_pcm_sw_params_t *software = nullptr;
@@ -73,6 +76,8 @@ private:
             snd_pcm_sw_params_current(pcm, software) < 0)
             return;
         snd_pcm_sw_params_set_start_threshold(pcm, software, period ? period : 1);
+        if (buffer / 2 > period)
+            snd_pcm_sw_params_set_avail_min(pcm, software, buffer / 2);
         snd_pcm_sw_params(pcm, software);
     }
 
@@ -156,13 +161,17 @@ private:
         }
     }
 
+    // Some devices (ALSA's null and file plugins, network sinks) take PCM faster than it plays
+    // and then say they hold none: what was written, at the configured rate, is a floor.
     int deviceDelayMs() override
     {
+        int told = 0;
         snd_pcm_sframes_t frames = 0;
-        if (snd_pcm_state(pcm) != SND_PCM_STATE_RUNNING || snd_pcm_delay(pcm, &frames) < 0)
-            return 0;
         const int rate = configured().sampleRate;
-        return rate > 0 && frames > 0 ? static_cast<int>(frames * 1000 / rate) : 0;
+        if (snd_pcm_state(pcm) == SND_PCM_STATE_RUNNING && snd_pcm_delay(pcm, &frames) >= 0 &&
+            rate > 0 && frames > 0)
+            told = static_cast<int>(frames * 1000 / rate);
+        return std::max(told, eAudioOutput::deviceDelayMs());
     }
 
     bool resetDevice() override

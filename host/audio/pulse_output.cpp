@@ -25,7 +25,7 @@ const char *const applicationName = "Quenlora";
 // How long connecting to the server may take before the output counts as not there.
 constexpr pa_usec_t connectTimeoutUs = 3 * PA_USEC_PER_SEC;
 // The stream's target latency: a few hundred milliseconds.
-constexpr pa_usec_t targetLatencyUs = 300 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t targetLatencyUs = 500 * PA_USEC_PER_MSEC;
 // The server asks for more once this much has played: half the target, so that the main loop
 // is woken a few times a second and never runs late.
 constexpr pa_usec_t requestUs = targetLatencyUs / 2;
