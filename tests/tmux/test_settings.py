@@ -90,7 +90,11 @@ class SettingsTest(unittest.TestCase):
         self.assertNotIn("Loop FM", screen)
         self.assertNotIn("Stop", screen)
         size = os.path.getsize(device)
-        time.sleep(1)
+        # A capture file takes each piece of PCM whole, and once the radio is seconds ahead
+        # the stream comes half a second at a time: a new piece within a few seconds.
+        end = time.time() + 3
+        while os.path.getsize(device) == size and time.time() < end:
+            time.sleep(0.1)
         self.assertGreater(os.path.getsize(device), size, "the radio plays on under the bar")
         s.keys("Enter")
         screen = s.wait_for("Stream Title: Loop FM")

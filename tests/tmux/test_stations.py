@@ -107,9 +107,11 @@ class StationsTest(unittest.TestCase):
         s.keys("Right")
         s.wait_for("Gone")
         s.keys("g")
-        screen = s.wait_for("Station not reachable: HTTP 404")
-        self.assertIn("Play", screen)
+        s.wait_for("Station not reachable: HTTP 404")
+        # The buttons change after the status line: Play is the last of them.
+        screen = s.wait_for("Play")
         self.assertIn("Settings", screen)
+        self.assertIn("Station not reachable: HTTP 404", screen)
         s.keys("r")
         self.assertEqual(s.exit_status(), 0)
 
