@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "chooser_window.h"
 #include "ecombobox.h"
 #include "elabel.h"
 #include "emessagebox.h"
@@ -78,13 +79,7 @@ TEST_F(PixelDisplayTest, ALongLineShowsAsItsBeginning)
 TEST_F(PixelDisplayTest, AnOpenListCoversWhatLiesBelowItsChooser)
 {
     eWindow window(0);
-    window.cmove(ePoint(100, 110));
-    window.cresize(eSize(510, 280));
-    auto *chooser = new eComboBox(&window, 4, nullptr, 1, "eComboBox");
-    chooser->move(ePoint(10, 10));
-    chooser->resize(eSize(490, 30));
-    for (int i = 0; i < 50; ++i)
-        new eListBoxEntryText(chooser, ("Station " + std::to_string(i)).c_str());
+    eComboBox *chooser = testing_support::placeChooserWithRows(window, 50);
     auto *label = new eLabel(&window);
     label->move(ePoint(10, 80));
     label->resize(eSize(370, 35));

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "chooser_window.h"
 #include "desktop.h"
 #include "dump.h"
 #include "ebutton.h"
@@ -185,16 +186,7 @@ TEST_F(ToolkitTest, ComboBoxOpensChoosesTakesAndCancels)
 TEST_F(ToolkitTest, ALongOpenListPagesWrapsAndSaysWhereItIs)
 {
     eWindow window(0);
-    window.cmove(ePoint(100, 110));
-    window.cresize(eSize(510, 280));
-    auto *combo = new eComboBox(&window, 4, nullptr, 1, "eComboBox");
-    combo->move(ePoint(10, 10));
-    combo->resize(eSize(490, 30));
-    std::vector<std::string> names;
-    for (int i = 0; i < 10000; ++i)
-        names.push_back("station " + std::to_string(i));
-    for (const std::string &name : names)
-        new eListBoxEntryText(combo, name.c_str());
+    eComboBox *combo = testing_support::placeChooserWithRows(window, 10000);
     window.show();
     // Rows of 30 below a chooser whose bottom is at 110 + title bar + 40, down to 576.
     const int page = combo->shownRows();
