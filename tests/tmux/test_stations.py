@@ -76,10 +76,16 @@ class StationsTest(unittest.TestCase):
                 s.wait_for(name)
                 began = time.time()
                 s.keys("g")
-                screen = s.wait_for("'Form Song'", timeout=15)
+                s.wait_for("'Form Song'", timeout=15)
                 took = time.time() - began
                 print("%s: the title %.2f s after Play" % (name, took))
-                self.assertTrue("Playing..." in screen or "Buffering..." in screen, screen)
+                # The title may come a moment before the status line leaves "Connecting...".
+                end = time.time() + 10
+                screen = s.screen()
+                while "Playing..." not in screen and "Buffering..." not in screen:
+                    self.assertLess(time.time(), end, screen)
+                    time.sleep(0.05)
+                    screen = s.screen()
                 if name == "the stream itself":
                     self.assertLess(took, 5, "played without waiting for a download")
                 s.keys("r")
