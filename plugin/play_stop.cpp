@@ -5,6 +5,7 @@
 #include <edebug.h>
 #include <gettext.h>
 
+#include "config_keys.h"
 #include "quenlo_dialog.h"
 #include "station_lookup.h"
 #include "stream_address.h"
@@ -12,14 +13,13 @@
 
 namespace
 {
-const char *const minBufferKey = "/quenlora/minbuffersize";
 // What a missing or zero setting means.
 const int defaultMinBufferBytes = 8192;
 
 int storedMinBufferBytes()
 {
     int minBufferBytes = 0;
-    eConfig::instance()->getKey(minBufferKey, minBufferBytes);
+    eConfig::instance()->getKey(MIN_BUFFER_KEY, minBufferBytes);
     return minBufferBytes ? minBufferBytes : defaultMinBufferBytes;
 }
 } // namespace

@@ -13,20 +13,13 @@ namespace
 {
 const char utf8Mark[] = "\xef\xbb\xbf";
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
+// The characters strip trims.
+const char blanks[] = " \t\r\n";
 
-eString trimmed(const eString &text)
+// text without the blanks at its ends (as far as its first NUL), by the playlist's strip.
+eString trimmed(eString text)
 {
-    size_t first = 0;
-    size_t end = text.size();
-    while (first < end && isBlank(text[first]))
-        ++first;
-    while (end > first && isBlank(text[end - 1]))
-        --end;
-    return text.substr(first, end - first);
+    return eString(strip(&text[0]));
 }
 
 // The next line of text from *at on (its line ending dropped, a NUL ends it too); false at the
@@ -171,7 +164,7 @@ PlaylistReading readPlaylist(const char *text, int length, eString &address)
         length -= 3;
     }
     int start = 0;
-    while (start < length && isBlank(text[start]))
+    while (start < length && text[start] && strchr(blanks, text[start]))
         ++start;
     if (start < length && text[start] == '<')
         return readXmlPlaylist(text + start, length - start, address);

@@ -4,13 +4,12 @@
 #include <edebug.h>
 #include <gettext.h>
 
+#include "config_keys.h"
 #include "radio_browser.h"
 #include "widgets.h"
 
 namespace
 {
-const char *const minBufferKey = "/quenlora/minbuffersize";
-const char *const directoryKey = "/quenlora/directory";
 
 // The directories Download can ask, as the chooser shows them (not translated: names).
 struct Directory {
@@ -30,7 +29,7 @@ QuenloSettingsDialog::QuenloSettingsDialog() : eWindow(0)
 
     // The store holds bytes, the field shows KB; nothing stored (or 0) means 8 KB.
     minBufferSize = 0;
-    eConfig::instance()->getKey(minBufferKey, minBufferSize);
+    eConfig::instance()->getKey(MIN_BUFFER_KEY, minBufferSize);
     if (minBufferSize == 0)
         minBufferSize = 8;
     else
@@ -70,7 +69,7 @@ QuenloSettingsDialog::QuenloSettingsDialog() : eWindow(0)
     directoryBox->loadDeco();
     setWidgetFont(directoryBox);
     eString stored;
-    eConfig::instance()->getKey(directoryKey, stored);
+    eConfig::instance()->getKey(DIRECTORY_KEY, stored);
     int chosen = 0;
     for (unsigned i = 0; i < sizeof directories / sizeof directories[0]; ++i) {
         new eListBoxEntryText(directoryBox, directories[i].name, (void *)*directories[i].key, 0,
@@ -112,7 +111,7 @@ QuenloSettingsDialog::~QuenloSettingsDialog()
 void QuenloSettingsDialog::save()
 {
     const int bytes = bufferNumber->getNumber() * 1024;
-    eConfig::instance()->setKey(minBufferKey, bytes);
+    eConfig::instance()->setKey(MIN_BUFFER_KEY, bytes);
     storeDirectory();
     reject();
 }
@@ -128,9 +127,9 @@ const char *QuenloSettingsDialog::chosenDirectory() const
 void QuenloSettingsDialog::storeDirectory()
 {
     eString stored = shoutcastKey;
-    eConfig::instance()->getKey(directoryKey, stored);
+    eConfig::instance()->getKey(DIRECTORY_KEY, stored);
     if (stored != chosenDirectory())
-        eConfig::instance()->setKey(directoryKey, chosenDirectory());
+        eConfig::instance()->setKey(DIRECTORY_KEY, chosenDirectory());
 }
 
 void QuenloSettingsDialog::setStatus(const eString &text)

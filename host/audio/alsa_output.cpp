@@ -2,7 +2,6 @@
 // On desktops the device "default" is PulseAudio or PipeWire through their ALSA plug-ins.
 #include <alsa/asoundlib.h>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -161,17 +160,13 @@ private:
         }
     }
 
-    // Some devices (ALSA's null and file plugins, network sinks) take PCM faster than it plays
-    // and then say they hold none: what was written, at the configured rate, is a floor.
     int deviceDelayMs() override
     {
-        int told = 0;
         snd_pcm_sframes_t frames = 0;
+        if (snd_pcm_state(pcm) != SND_PCM_STATE_RUNNING || snd_pcm_delay(pcm, &frames) < 0)
+            return 0;
         const int rate = configured().sampleRate;
-        if (snd_pcm_state(pcm) == SND_PCM_STATE_RUNNING && snd_pcm_delay(pcm, &frames) >= 0 &&
-            rate > 0 && frames > 0)
-            told = static_cast<int>(frames * 1000 / rate);
-        return std::max(told, eAudioOutput::deviceDelayMs());
+        return rate > 0 && frames > 0 ? static_cast<int>(frames * 1000 / rate) : 0;
     }
 
     bool resetDevice() override

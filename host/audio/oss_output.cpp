@@ -108,10 +108,10 @@ int OssOutput::deviceDelayMs()
     // else takes the PCM (a pipe to a player, a file) cannot: there the estimate holds.
     int bytes = 0;
     if (delayUntold)
-        return eAudioOutput::deviceDelayMs();
+        return 0;
     if (ioctl(fd, SNDCTL_DSP_GETODELAY, &bytes) < 0) {
         delayUntold = errno == ENOTTY || errno == EINVAL;
-        return eAudioOutput::deviceDelayMs();
+        return 0;
     }
     const AudioFormat &format = configured();
     const long perSecond = long(format.sampleRate) * format.frameBytes();

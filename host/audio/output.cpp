@@ -136,7 +136,7 @@ int eAudioOutput::write(const void *pcm, int bytes)
     return took;
 }
 
-int eAudioOutput::deviceDelayMs()
+int eAudioOutput::estimatedDelayMs() const
 {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(heardUntil - std::chrono::steady_clock::now());
@@ -145,7 +145,7 @@ int eAudioOutput::deviceDelayMs()
 
 int eAudioOutput::delayMs()
 {
-    return lost ? 0 : std::max(0, deviceDelayMs());
+    return lost ? 0 : std::max(deviceDelayMs(), estimatedDelayMs());
 }
 
 bool eAudioOutput::reset()

@@ -75,9 +75,11 @@ protected:
     virtual void watchDevice(bool on) = 0;
     // Mandatory: write at most bytes; what was taken, 0 when full, -1 with setError on an error.
     virtual int writeDevice(const void *pcm, int bytes) = 0;
-    // Optional: milliseconds held and not yet heard. The default is an estimate: what was
-    // written is heard at the configured rate, one piece after the other, from its write on.
-    virtual int deviceDelayMs();
+    // Optional: milliseconds the device says it holds and are not yet heard (default: it
+    // cannot tell, 0). delayMs never reports less than the base's estimate (what was written
+    // is heard at the configured rate, one piece after the other, from its write on): some
+    // devices cannot tell, others take PCM faster than it plays and then say they hold none.
+    virtual int deviceDelayMs() { return 0; }
     // Mandatory: drop what the device holds; false with setError when it refused.
     virtual bool resetDevice() = 0;
     // Optional: the stream's name (default: ignored).
@@ -109,6 +111,7 @@ private:
     unsigned phase = 0;        // bytes written into the current sample (devices may cut one)
     unsigned char pendingHigh = 0;
     std::chrono::steady_clock::time_point heardUntil{}; // the delay estimate's end
+    int estimatedDelayMs() const;
     bool isConfigured = false;
     std::unique_ptr<eTimer> drainTimer;
     std::unique_ptr<eTimer> setUpTimer; // ready before the set-up

@@ -1,0 +1,10 @@
+// The keys under which the radio keeps its settings in the box's configuration store.
+#ifndef QUENLORA_PLUGIN_CONFIG_KEYS_H
+#define QUENLORA_PLUGIN_CONFIG_KEYS_H
+
+// The minimum buffer in bytes (0 or missing: 8192).
+#define MIN_BUFFER_KEY "/quenlora/minbuffersize"
+// The directory Download asks: "shoutcast" (or missing) or "radiobrowser".
+#define DIRECTORY_KEY "/quenlora/directory"
+
+#endif
