@@ -108,6 +108,8 @@ eHTTPConnection::Transfer::Transfer(eHTTPConnection &owner, eMainloop *loop, con
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, bounds.redirects);
     curl_easy_setopt(easy, CURLOPT_HTTP200ALIASES, aliases);
+    // Every other ICY status line then reaches rawAnswer as a body without headers.
+    curl_easy_setopt(easy, CURLOPT_HTTP09_ALLOWED, 1L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(pieceSize));
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(bounds.answerMs));
@@ -219,6 +221,7 @@ void eHTTPConnection::Transfer::headerLine(const std::string &line)
 {
     if (line.compare(0, 5, "HTTP/") == 0 || line.compare(0, 4, "ICY ") == 0) {
         // A new response (after a redirect or an interim answer) replaces the last one.
+        statusLineSeen = true;
         owner.responseHeaders.clear();
         owner.reasonText = "";
         headersFinal = false;
@@ -263,8 +266,10 @@ size_t eHTTPConnection::Transfer::onBody(char *data, size_t size, size_t count, 
 {
     Transfer &t = *static_cast<Transfer *>(self);
     const size_t length = size * count;
-    if (!t.headersFinal)
+    if (!t.headersFinal && t.statusLineSeen)
         return length; // the body of a redirect or an interim answer
+    if (!t.headersFinal)
+        return t.rawAnswer(data, length) ? length : 0; // 0 ends the transfer
     if (static_cast<size_t>(t.received.size()) >= queueLimit || !t.readsEnabled) {
         t.curlPaused = true;
         return CURL_WRITEFUNC_PAUSE; // curl keeps the bytes until it is unpaused
@@ -272,6 +277,44 @@ size_t eHTTPConnection::Transfer::onBody(char *data, size_t size, size_t count, 
     t.received.write(data, static_cast<int>(length));
     t.noteActivity();
     return length;
+}
+
+// The bytes of an answer without a status line curl knows: a SHOUTcast refusal or other ICY
+// status, read here as curl reads an HTTP header block; anything else is no HTTP at all.
+bool eHTTPConnection::Transfer::rawAnswer(const char *data, size_t length)
+{
+    static const std::string icyStatus = "ICY ";
+    rawHead.append(data, length);
+    const size_t compared = std::min(rawHead.size(), icyStatus.size());
+    if (rawHead.compare(0, compared, icyStatus, 0, compared) != 0) {
+        notHttp = true;
+        return false;
+    }
+    if (rawHead.size() > net::settings().headerBytes) {
+        headerTooLarge = true;
+        return false;
+    }
+    noteActivity();
+    size_t end = rawHead.find("\n\r\n");
+    size_t bodyAt = end == std::string::npos ? end : end + 3;
+    const size_t bareEnd = rawHead.find("\n\n");
+    if (bareEnd != std::string::npos && bareEnd < end) {
+        end = bareEnd;
+        bodyAt = bareEnd + 2;
+    }
+    if (end == std::string::npos)
+        return true; // the header block goes on in the next piece
+    size_t lineAt = 0;
+    while (lineAt <= end) {
+        const size_t lineEnd = rawHead.find('\n', lineAt);
+        headerLine(rawHead.substr(lineAt, lineEnd + 1 - lineAt));
+        lineAt = lineEnd + 1;
+    }
+    headersFinal = true;
+    answerTimer.stop();
+    received.write(rawHead.data() + bodyAt, static_cast<int>(rawHead.size() - bodyAt));
+    rawHead.clear();
+    return true;
 }
 
 void eHTTPConnection::Transfer::socketReady(curl_socket_t fd, int events)
@@ -323,6 +366,8 @@ int eHTTPConnection::Transfer::resultFor(CURLcode code) const
 {
     if (headerTooLarge)
         return errorHeaderTooLarge;
+    if (notHttp)
+        return errorBrokenTransfer;
     if (code == CURLE_UNSUPPORTED_PROTOCOL) {
         // After a redirect to another scheme the address is at fault; otherwise the server
         // answered with something that is not HTTP ("ICY 404 ..." reads as HTTP/0.9).

@@ -36,6 +36,7 @@ private:
     static size_t onBody(char *data, size_t size, size_t count, void *self);
 
     void headerLine(const std::string &line);
+    bool rawAnswer(const char *data, size_t length);
     void socketReady(curl_socket_t fd, int events);
     void curlTimeout();
     void pump();
@@ -72,6 +73,9 @@ private:
     // When the last byte came; the idle timer looks at it when it expires.
     eMainloop::Clock::time_point lastByte;
     size_t headerBytes = 0;
+    // An answer curl took for HTTP/0.9 ("ICY 401 Service Unavailable": only "ICY 200 OK" is
+    // known to it as a status line), kept until its header block is complete.
+    std::string rawHead;
     // The socket's receive low-water mark (1: every byte), and what waited in the kernel at the
     // last idle check: bytes held back by the mark are activity too.
     int batch = 1;
@@ -85,6 +89,8 @@ private:
     bool readsEnabled = true;
     bool curlPaused = false;
     bool headerTooLarge = false;
+    bool statusLineSeen = false; // curl has handed over a status line of its own
+    bool notHttp = false;        // the answer began with neither an HTTP nor an ICY status
     bool curlDone = false;
     bool finished = false; // transferDone has been emitted
     bool delivering = false;

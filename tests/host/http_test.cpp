@@ -137,10 +137,30 @@ TEST_F(HttpTest, NothingRunsInsideStartAndRedirectsAreFollowedToTheFinalHeaders)
     EXPECT_EQ(server.requests().size(), 2u);
 }
 
-TEST_F(HttpTest, ReasonTextComesFromTheStatusLine)
+struct StatusLine {
+    const char *name;
+    const char *address;
+    int code;
+    const char *reason;
+};
+
+void PrintTo(const StatusLine &value, std::ostream *out)
 {
+    *out << value.name;
+}
+
+class StatusLineTest : public HttpTest, public ::testing::WithParamInterface<StatusLine>
+{
+};
+
+// An HTTP status and a SHOUTcast refusal end the same way: the transfer completes, with the
+// code and the reason of the status line.
+TEST_P(StatusLineTest, CodeAndReasonComeFromTheStatusLine)
+{
+    const StatusLine &line = GetParam();
     Record record;
-    eHTTPConnection *c = request(server.url("status?code=500"), record);
+    eHTTPConnection *c = request(server.url(line.address), record);
+    ASSERT_NE(c, nullptr);
     int status = 0;
     std::string reason;
     c->transferDone.connect([&](int) {
@@ -148,8 +168,28 @@ TEST_F(HttpTest, ReasonTextComesFromTheStatusLine)
         reason = c->reasonText;
     });
     ASSERT_TRUE(finish(record));
-    EXPECT_EQ(status, 500);
-    EXPECT_EQ(reason, "Internal Server Error");
+    EXPECT_EQ(record.result, 0);
+    EXPECT_EQ(status, line.code);
+    EXPECT_EQ(reason, line.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, StatusLineTest,
+    ::testing::Values(
+        StatusLine{"http_error", "status?code=500", 500, "Internal Server Error"},
+        StatusLine{"shoutcast_full", "icy_status?code=401&reason=Service%20Unavailable", 401,
+                   "Service Unavailable"},
+        StatusLine{"shoutcast_not_found", "icy_status?code=404", 404, "Resource Not Found"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(HttpTest, AShoutcastRefusalKeepsItsHeaders)
+{
+    Record record;
+    request(server.url("icy_status?code=401&reason=Service%20Unavailable"), record);
+    ASSERT_TRUE(finish(record));
+    EXPECT_EQ(record.statusAtSink, 401);
+    EXPECT_EQ(record.headersAtSink["icy-notice1"], "refused");
+    EXPECT_EQ(record.body, "");
 }
 
 struct Failure {
@@ -207,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"stalled_body", "stall_body", eHTTPConnection::errorTimeout, false},
         Failure{"endless_headers", "endless_headers", eHTTPConnection::errorHeaderTooLarge, false},
         Failure{"cut_headers", "cut_headers", eHTTPConnection::errorBrokenTransfer, false},
-        Failure{"icy_refusal", "icy_status?code=404", eHTTPConnection::errorBrokenTransfer, false}),
+        Failure{"not_http", "not_http", eHTTPConnection::errorBrokenTransfer, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(HttpTest, ANestedRunInTheFinishedSlotWaitsForEventsInsteadOfSpinning)

@@ -25,7 +25,9 @@ Paths (query parameters in brackets):
         [long_meta=1]             the first block is 255*16 bytes without a NUL
         [status=ICY|HTTP]         "ICY 200 OK" (default) or "HTTP/1.0 200 OK"
   /status?code=N                  an answer with that code and a short body
-  /icy_status?code=N              a SHOUTcast refusal: "ICY N ..." and no body
+  /icy_status?code=N[&reason=R]   a SHOUTcast refusal: "ICY N R" ("Resource Not Found") and
+                                  no body
+  /not_http                       an answer whose status line is neither HTTP nor ICY
   /redirect?to=PATH               302 to PATH;  /loop: a redirect to itself
   /redirect_scheme?to=URL         302 to any address (file://...)
   /silent                         takes the request and never answers
@@ -168,8 +170,12 @@ class Handler(socketserver.BaseRequestHandler):
         self.answer(code, reasons.get(code, "Status"), b"status page\n")
 
     def route_icy_status(self, path, query):
-        self.send(b"ICY %s Resource Not Found\r\nicy-notice1: refused\r\n\r\n"
-                  % query.get("code", "404").encode())
+        self.send(b"ICY %s %s\r\nicy-notice1: refused\r\n\r\n"
+                  % (query.get("code", "404").encode(),
+                     query.get("reason", "Resource Not Found").encode()))
+
+    def route_not_http(self, path, query):
+        self.send(b"RTSP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n" + b"\xff" * 4096)
 
     def route_redirect(self, path, query):
         self.answer(302, "Found", b"", "Location: /%s\r\n" % query.get("to", "").lstrip("/"))
