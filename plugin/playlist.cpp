@@ -19,8 +19,9 @@ bool isTrimmed(char c)
 }
 
 // Reads one whole line (its line feed dropped) into line; false at the end of the file.
-// *cut tells that the line was longer than the buffer and only its start is in it.
-bool readLine(FILE *file, char *line, bool *cut)
+// *cut tells that the line was longer than the buffer and only its start is in it, *ended
+// that it ended with a line feed.
+bool readLine(FILE *file, char *line, bool *cut, bool *ended)
 {
     int length = 0;
     int c;
@@ -32,6 +33,7 @@ bool readLine(FILE *file, char *line, bool *cut)
             *cut = true;
     }
     line[length] = 0;
+    *ended = c == '\n';
     return c != EOF || length > 0 || *cut;
 }
 } // namespace
@@ -57,7 +59,8 @@ int gettag(char *tag, char *value)
     size_t tagLength = strlen(tag);
     int found = -1;
     bool cut;
-    while (readLine(file, line, &cut)) {
+    bool ended;
+    while (readLine(file, line, &cut, &ended)) {
         if (strncmp(line, tag, tagLength))
             continue;
         char *equals = line + tagLength;
@@ -69,7 +72,8 @@ int gettag(char *tag, char *value)
         *equals = 0;
         char *raw = equals + 1;
         printf("Tag -> %s\n", line);
-        printf("Value -> %s\n", raw);
+        // The value as the line holds it, line feed included.
+        printf("Value -> %s%s\n", raw, ended ? "\n" : "");
         char *trimmed = strip(raw);
         if (!cut && strlen(trimmed) < PLAYLIST_VALUE_SIZE) {
             strcpy(value, trimmed);

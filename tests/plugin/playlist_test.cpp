@@ -77,6 +77,26 @@ INSTANTIATE_TEST_SUITE_P(
         Lookup{"nul_inside_the_line", std::string("File1=http://a/\x00zzz\n", 20), 1, "http://a/"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(BoxTest, GettagLogsTheTagAndTheValueAsTheLineHoldsIt)
+{
+    const struct {
+        std::string file, printed;
+    } cases[] = {
+        {"File1=http://a/b\n", "Tag -> File1\nValue -> http://a/b\n\n"},
+        {"File1= http://a/b \r\n", "Tag -> File1\nValue ->  http://a/b \r\n\n"},
+        {"[playlist]\nFile1=http://a/", "Tag -> File1\nValue -> http://a/\n"},
+    };
+    for (const auto &c : cases) {
+        box.write("tmp/qnlora.tmp", c.file);
+        char value[PLAYLIST_VALUE_SIZE];
+        testing::internal::CaptureStdout();
+        gettag((char *)"File1", value);
+        fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "GetTag Requested -> File1\n" + c.printed)
+            << c.file;
+    }
+}
+
 TEST_F(BoxTest, GettagWithoutAFileIsNotFound)
 {
     char value[PLAYLIST_VALUE_SIZE] = "untouched";
