@@ -15,9 +15,7 @@ void StreamDecoder::checkFlow(int flags)
 
     if (!outSize) {
         if (state == Finished) {
-            if (audioOutput)
-                audioOutput->stop();
-            eDebug("ok, everything played..");
+            endOfPlayback();
             return;
         }
         if (state != Buffering) {
@@ -54,6 +52,7 @@ void StreamDecoder::checkFlow(int flags)
                 // Nothing more can be decoded: reading on would only fill the input.
                 if (connection)
                     connection->disableRead();
+                playOut();
             }
         }
         if (state != Finished && outSize + produced < highWaterMark) {
@@ -75,6 +74,29 @@ void StreamDecoder::checkFlow(int flags)
     }
 }
 
+// The run's last PCM plays out, however little it is; the first empty output then ends it.
+void StreamDecoder::playOut()
+{
+    if (!audioOutput)
+        return;
+    // Sound that waited for the minimum buffer is heard now.
+    if (output.size() && !audioOutput->isStarted())
+        showPlaying();
+    audioOutput->start();
+}
+
+void StreamDecoder::endOfPlayback()
+{
+    if (audioOutput)
+        audioOutput->stop();
+    if (playedOut)
+        return;
+    playedOut = true;
+    eDebug("ok, everything played..");
+    dialog->setStatus(_("Stream ended."));
+    showingPlaying = false;
+}
+
 // The status line says "Buffering..." only where the listener hears nothing: before the first
 // sound, and once the output has played out what it held. While the device still plays, a
 // turn of the regulator into buffering is only logged.
@@ -82,6 +104,13 @@ void StreamDecoder::showBuffering()
 {
     // Before the first sound the output holds nothing.
     int held = audioOutput ? audioOutput->delayMs() : 0;
+    if (awaitingStream) {
+        // The status line keeps "Reconnecting..."; the log tells when the sound stops.
+        eDebug("buffering; the output plays %d ms more while the stream is away", held);
+        if (held > 0)
+            audioOutput->watchDrain();
+        return;
+    }
     if (held > 0) {
         eDebug("buffering; the output still plays %d ms", held);
         audioOutput->watchDrain();
@@ -104,6 +133,10 @@ void StreamDecoder::showPlaying()
 
 void StreamDecoder::outputDrained()
 {
+    if (awaitingStream) {
+        eDebug("the output has run dry while the stream is away");
+        return;
+    }
     if (state == Buffering && showingPlaying) {
         eDebug("the output has run dry");
         dialog->setStatus(_("Buffering..."));
@@ -144,8 +177,11 @@ void StreamDecoder::adjustReceiveBatch()
 
 void StreamDecoder::outputReady(int)
 {
-    if (dspFormat.setupPending || dspFormat.sampleRate != audioDecoder->format.sampleRate ||
-        dspFormat.channels != audioDecoder->format.channels) {
+    // A decoder new to a reconnected stream knows no format yet: the old PCM plays on as set up.
+    const bool formatKnown = audioDecoder->format.sampleRate > 0;
+    if (dspFormat.setupPending ||
+        (formatKnown && (dspFormat.sampleRate != audioDecoder->format.sampleRate ||
+                         dspFormat.channels != audioDecoder->format.channels))) {
         dspFormat = audioDecoder->format;
         audioOutput->configure(dspFormat);
     }

@@ -55,6 +55,11 @@ void StreamDecoder::metaDataUpdated(eString text)
         }
     }
 
+    showNowPlaying();
+}
+
+void StreamDecoder::showNowPlaying()
+{
     dialog->setIcyName(sink->icyName);
     dialog->setIcyGenre(sink->icyGenre);
     dialog->setStreamTitle(streamTitle);

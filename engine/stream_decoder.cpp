@@ -63,6 +63,13 @@ void StreamDecoder::prepare(int minBufferBytes)
     compressedDecoded = 0;
     pcmDecoded = 0;
     receiveBatch = 0;
+    playedOut = false;
+    streamReceived = false;
+    awaitingStream = false;
+    reconnectTries = 0;
+    pcmAtStreamStart = 0;
+    droppedAtMs = 0;
+    reconnectTimer = 0;
     writeBuffer = new char[writeSize];
     audioOutput = eAudioOutput::create();
     if (!audioOutput->open()) {
@@ -90,6 +97,8 @@ void StreamDecoder::prepare(int minBufferBytes)
 
 StreamDecoder::~StreamDecoder()
 {
+    if (reconnectTimer)
+        delete reconnectTimer;
     dspSync();
     if (audioOutput)
         delete audioOutput;
@@ -103,43 +112,64 @@ StreamDecoder::~StreamDecoder()
 
 void StreamDecoder::streamingDone(int result)
 {
+    if (isDrop(result)) {
+        dropped(result);
+        return;
+    }
     if (!result && connection && connection->statusCode == 200) {
-        state = Finished;
-        if (audioOutput)
-            audioOutput->start();
-        eDebug("streaming ended");
         connection = 0;
+        if (state == Finished)
+            return; // the decoder had ended already: what it left plays out
+        state = Finished;
+        eDebug("streaming ended");
+        playOut();
         return;
     }
 
     {
         eLocker locker(lock, 100);
-        if (!result && connection)
-            statusText.sprintf("error: %d (%s)", connection->statusCode,
-                               connection->reasonText.c_str());
-        else if (!result)
-            statusText = "unknown";
-        else if (result == -2)
-            statusText = "Can't resolve hostname!";
-        else if (result == -3)
-            statusText = "Can't connect!";
-        else
-            statusText.sprintf("unknown error %d", result);
+        statusText = failureText(result);
         dialog->setError(statusText.c_str());
     }
     connection = 0;
 }
 
+// A transfer's end that is no stream, in words.
+eString StreamDecoder::failureText(int result)
+{
+    eString text;
+    if (!result && connection)
+        text.sprintf("error: %d (%s)", connection->statusCode, connection->reasonText.c_str());
+    else if (!result)
+        text = "unknown";
+    else if (result == eHTTPConnection::errorNotResolved)
+        text = "Can't resolve hostname!";
+    else if (result == eHTTPConnection::errorNoConnection)
+        text = "Can't connect!";
+    else
+        text.sprintf("unknown error %d", result);
+    return text;
+}
+
 eHTTPDataSource *StreamDecoder::createStreamSink(eHTTPConnection *connection)
 {
+    const bool again = streamReceived;
+    if (again && !newStreamArrived(connection))
+        return 0; // a refusal's body is no sound
     eDebug("creating the stream sink");
     sink = new scHTTPStream(connection, input);
     sink->dataArrived.connect(SigC::slot(*this, &StreamDecoder::decodeMoreHTTP));
     sink->metaDataArrived.connect(SigC::slot(*this, &StreamDecoder::metaDataUpdated));
     if (audioOutput && !sink->icyName.empty())
         audioOutput->setTitle(sink->icyName.c_str());
+    if (connection->statusCode == 200) {
+        streamReceived = true;
+        pcmAtStreamStart = pcmDecoded;
+    }
     statusText = _("playing...");
     eDebug("%s", statusText.c_str());
+    if (again)
+        showNowPlaying();
     return sink;
 }
 

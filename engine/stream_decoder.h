@@ -10,6 +10,7 @@
 #include <elock.h>
 #include <emainloop.h>
 #include <estring.h>
+#include <etimer.h>
 #include <sigc_compat.h>
 
 class QuenloDialog;
@@ -29,6 +30,9 @@ public:
     static const int batchCushionMs = 1500;
     static const int batchStreamMs = 500;
     static const int largestReceiveBatch = 16384;
+    // A connection that delivered this much sound before it dropped was a working one: the
+    // next drop is tried again at once rather than after the last wait.
+    static const int steadyStreamMs = 5000;
 
 private:
     int state;
@@ -54,10 +58,30 @@ private:
     long long compressedDecoded;
     long long pcmDecoded;
     int receiveBatch; // what the connection was last asked to wait for
+    bool playedOut;   // "ok, everything played.." has been logged
+
+    // Reconnection after a drop, when asked for (reconnectOnDrop).
+    eString reconnectAddress; // empty: a drop ends the run
+    bool streamReceived;      // a connection of this run has delivered the stream
+    bool awaitingStream;      // dropped: the next connection's stream has not come yet
+    int reconnectTries;       // tries since the last steady connection
+    long long pcmAtStreamStart;
+    long long droppedAtMs; // when the stream dropped (monotonic milliseconds)
+    eTimer *reconnectTimer;
 
     void prepare(int minBufferBytes);
     void streamingDone(int result);
+    eString failureText(int result);
     eHTTPDataSource *createStreamSink(eHTTPConnection *connection);
+    void playOut();
+    void endOfPlayback();
+
+    bool isDrop(int result);
+    void dropped(int result);
+    void scheduleReconnect();
+    void reconnect();
+    bool newStreamArrived(eHTTPConnection *connection);
+    int bufferedMs();
     void newAudioStreamIdFound(unsigned int id);
 
     void checkFlow(int flags);
@@ -71,6 +95,7 @@ private:
     void showBuffering();
 
     void metaDataUpdated(eString text);
+    void showNowPlaying();
 
     // In-process tests drive single steps of a run.
     friend class StreamDecoderProbe;
@@ -85,6 +110,10 @@ public:
     virtual ~StreamDecoder();
 
     eHTTPDataSource *streamSink();
+    // From now on a drop of the stream (its end, a time-out, a broken transfer) is followed by
+    // a new connection to address, again and again with growing waits, while what is
+    // buffered plays on.
+    void reconnectOnDrop(const char *address);
     // Sets the headers a stream request carries.
     static void prepareRequest(eHTTPConnection *connection);
 };

@@ -7,4 +7,7 @@
 // The directory Download asks: "shoutcast" (or missing) or "radiobrowser".
 #define DIRECTORY_KEY "/quenlora/directory"
 
+// Whether a stream that drops is connected again: 1, or 0 (or missing, or anything else).
+#define RECONNECT_KEY "/quenlora/reconnect"
+
 #endif

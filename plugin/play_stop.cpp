@@ -1,28 +1,14 @@
 // Play resolves the chosen station to a stream and starts a playback run; Stop ends it.
 #include <string.h>
 
-#include <econfig.h>
 #include <edebug.h>
 #include <gettext.h>
 
-#include "config_keys.h"
 #include "quenlo_dialog.h"
 #include "station_lookup.h"
+#include "stored_settings.h"
 #include "stream_address.h"
 #include "stream_decoder.h"
-
-namespace
-{
-// What a missing or zero setting means.
-const int defaultMinBufferBytes = 8192;
-
-int storedMinBufferBytes()
-{
-    int minBufferBytes = 0;
-    eConfig::instance()->getKey(MIN_BUFFER_KEY, minBufferBytes);
-    return minBufferBytes ? minBufferBytes : defaultMinBufferBytes;
-}
-} // namespace
 
 void QuenloDialog::playStream()
 {
@@ -73,12 +59,16 @@ void QuenloDialog::endPlayback()
 void QuenloDialog::playStreamAt(const char *address)
 {
     decoder = new StreamDecoder(address, this, storedMinBufferBytes());
+    if (storedReconnect())
+        decoder->reconnectOnDrop(address);
     eDebug("streamURL: %s", address);
 }
 
 eHTTPDataSource *QuenloDialog::playAnswer(eHTTPConnection *answered, const char *address)
 {
     decoder = new StreamDecoder(answered, this, storedMinBufferBytes());
+    if (storedReconnect())
+        decoder->reconnectOnDrop(address);
     eDebug("streamURL: %s", address);
     return decoder->streamSink();
 }

@@ -6,6 +6,7 @@
 
 #include "config_keys.h"
 #include "radio_browser.h"
+#include "stored_settings.h"
 #include "widgets.h"
 
 namespace
@@ -20,6 +21,17 @@ const Directory directories[] = {
     {"SHOUTcast", &shoutcastKey},
     {"Radio Browser", &radioBrowserKey},
 };
+
+// A chooser below the fields, with its caption.
+eComboBox *makeChooser(eWidget *parent, int y)
+{
+    eComboBox *box = new eComboBox(parent, 2, 0, 1, "eComboBox");
+    box->move(ePoint(240, y));
+    box->resize(eSize(200, 30));
+    box->loadDeco();
+    setWidgetFont(box);
+    return box;
+}
 } // namespace
 
 QuenloSettingsDialog::QuenloSettingsDialog() : eWindow(0)
@@ -63,11 +75,7 @@ QuenloSettingsDialog::QuenloSettingsDialog() : eWindow(0)
     }
 
     directoryLabel = makeLabel(this, 10, 100, 220, 30, _("Directory:"));
-    directoryBox = new eComboBox(this, 2, 0, 1, "eComboBox");
-    directoryBox->move(ePoint(240, 100));
-    directoryBox->resize(eSize(200, 30));
-    directoryBox->loadDeco();
-    setWidgetFont(directoryBox);
+    directoryBox = makeChooser(this, 100);
     eString stored;
     eConfig::instance()->getKey(DIRECTORY_KEY, stored);
     int chosen = 0;
@@ -79,7 +87,13 @@ QuenloSettingsDialog::QuenloSettingsDialog() : eWindow(0)
     }
     directoryBox->setCurrent(chosen, false);
 
-    hintLabel = makeLabel(this, 10, 140, getClientSize().width() - 20, 30,
+    reconnectLabel = makeLabel(this, 10, 140, 220, 30, _("Reconnect after a drop:"));
+    reconnectBox = makeChooser(this, 140);
+    new eListBoxEntryText(reconnectBox, _("No"), (void *)0, 0, eString(), 0);
+    new eListBoxEntryText(reconnectBox, _("Yes"), (void *)1, 0, eString(), 0);
+    reconnectBox->setCurrent(storedReconnect() ? 1 : 0, false);
+
+    hintLabel = makeLabel(this, 10, 180, getClientSize().width() - 20, 30,
                           _("Press download button to download SHOUTcast playlist."));
 
     struct {
@@ -113,6 +127,10 @@ void QuenloSettingsDialog::save()
     const int bytes = bufferNumber->getNumber() * 1024;
     eConfig::instance()->setKey(MIN_BUFFER_KEY, bytes);
     storeDirectory();
+    eListBoxEntryText *reconnect = reconnectBox->getCurrent();
+    const int chosen = reconnect && reconnect->getKey() ? 1 : 0;
+    if (chosen != (storedReconnect() ? 1 : 0))
+        eConfig::instance()->setKey(RECONNECT_KEY, chosen);
     reject();
 }
 

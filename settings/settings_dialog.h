@@ -1,5 +1,6 @@
 // The settings window: the minimum buffer size (stored), the download limit (not stored), the
-// directory to download from (stored) and the download of a fresh station directory.
+// directory to download from (stored), whether to reconnect after a drop (stored) and the
+// download of a fresh station directory.
 #ifndef QUENLORA_SETTINGS_SETTINGS_DIALOG_H
 #define QUENLORA_SETTINGS_SETTINGS_DIALOG_H
 
@@ -21,6 +22,8 @@ class QuenloSettingsDialog : public eWindow
     eNumber *bufferNumber;
     eLabel *directoryLabel;
     eComboBox *directoryBox;
+    eLabel *reconnectLabel;
+    eComboBox *reconnectBox;
     eLabel *hintLabel;
     eButton *okButton;
     eButton *downloadButton;

@@ -194,6 +194,30 @@ INSTANTIATE_TEST_SUITE_P(Steps, RegulatorTest,
                                               1,
                                               false,
                                               true},
+                                         Step{"decoder_end_while_buffering_plays_out",
+                                              Buffering,
+                                              500,
+                                              5000,
+                                              -1,
+                                              true,
+                                              false,
+                                              Finished,
+                                              {"Playing..."},
+                                              1,
+                                              false,
+                                              true},
+                                         Step{"decoder_end_with_nothing_decoded_ends_the_run",
+                                              Buffering,
+                                              500,
+                                              0,
+                                              -1,
+                                              true,
+                                              false,
+                                              Finished,
+                                              {},
+                                              1,
+                                              false,
+                                              true},
                                          Step{"finished_stays_finished_above_the_mark",
                                               Finished,
                                               500,
@@ -226,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, RegulatorTest,
                                               false,
                                               true,
                                               Finished,
-                                              {},
+                                              {"Stream ended."},
                                               0,
                                               false,
                                               false},
@@ -253,7 +277,13 @@ TEST_F(RunTest, EmptyOutputWhenFinishedLogsTheEndAndLeavesInputUndecoded)
     probe->checkFlow();
     EXPECT_TRUE(log.contains("ok, everything played.."));
     EXPECT_EQ(decoder->calls, 0);
-    EXPECT_TRUE(statuses().empty());
+    EXPECT_THAT(statuses(), ElementsAreArray({"Stream ended."}));
+    EXPECT_FALSE(probe->output()->isStarted());
+    // A late event of the output ends nothing twice.
+    probe->checkFlow();
+    const int end = log.indexOf("ok, everything played..");
+    EXPECT_EQ(log.indexOf("ok, everything played..", end + 1), -1);
+    EXPECT_THAT(statuses(), ElementsAreArray({"Stream ended."}));
 }
 
 TEST_F(RunTest, WithoutADeviceTheErrorReplacesPlayingAtOnce)

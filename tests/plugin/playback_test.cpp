@@ -276,8 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PlaybackTest, TheStoredMinimumBufferIsPassedOn)
 {
-    // A short stream holds less PCM than the stored minimum: it never shows "Playing...",
-    // and is played out once the transfer has ended.
+    // A short stream holds less PCM than the stored minimum: it plays out once the transfer
+    // has ended, and the status line follows.
     box.write("var/etc/quenlora.conf", "/quenlora/minbuffersize=200000\n");
     config::useFile(box.file("var/etc/quenlora.conf"));
     const std::string mp3 = makeMp3({0.5});
@@ -286,7 +286,8 @@ TEST_F(PlaybackTest, TheStoredMinimumBufferIsPassedOn)
     makeDialog();
     play();
     ASSERT_TRUE(waitForLog("ok, everything played.."));
-    EXPECT_THAT(statusTexts(), ElementsAre("Locating Server...", "Connecting...", "Buffering..."));
+    EXPECT_THAT(statusTexts(), ElementsAre("Locating Server...", "Connecting...", "Buffering...",
+                                           "Playing...", "Stream ended."));
     EXPECT_TRUE(captured() == mpg123Pcm(mp3));
 }
 } // namespace

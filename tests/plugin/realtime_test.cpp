@@ -81,7 +81,7 @@ TEST_F(PlaybackTest, TheStatusLineSaysBufferingOnlyWhileNothingIsHeard)
     EXPECT_EQ(statusAtFirstSound, "Playing...");
     EXPECT_THAT(statusTexts(),
                 testing::ElementsAre("Locating Server...", "Connecting...", "Buffering...",
-                                     "Playing...", "Buffering...", "Playing..."));
+                                     "Playing...", "Buffering...", "Playing...", "Stream ended."));
     EXPECT_TRUE(driver.runUntil([&] { return reader.consumed() >= expected.size(); },
                                 std::chrono::seconds(5)));
     // The device did run dry while the server was silent.

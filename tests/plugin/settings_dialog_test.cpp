@@ -43,14 +43,16 @@ TEST_F(SettingsTest, EveryWidgetHasItsPlaceSizeTextKeyAndFont)
                 {"eNumber", 240, 60, 50, 30, "8", "", true, "Nimbus", 16},
                 {"eLabel", 10, 100, 220, 30, "Directory:", "", true, "Nimbus", 16},
                 {"eComboBox", 240, 100, 200, 30, "SHOUTcast", "", true, "Blue.Regular", 24},
-                {"eLabel", 10, 140, 490, 30,
+                {"eLabel", 10, 140, 220, 30, "Reconnect after a drop:", "", true, "Nimbus", 16},
+                {"eComboBox", 240, 140, 200, 30, "No", "", true, "Blue.Regular", 24},
+                {"eLabel", 10, 180, 490, 30,
                  "Press download button to download SHOUTcast playlist.", "", true, "Nimbus", 16},
                 {"eButton", 20, 210, 110, 30, "OK", "green", true, "Blue.Regular", 24},
                 {"eButton", 140, 210, 110, 30, "Download", "yellow", true, "Blue.Regular", 24},
                 {"eStatusBar", 0, 250, 510, 30, "", "", true, "Nimbus", 18},
             });
         const auto children = window.getChildren();
-        ASSERT_EQ(children.size(), 10u);
+        ASSERT_EQ(children.size(), 12u);
         const auto *limit = static_cast<const eNumber *>(children[1]);
         const auto *buffer = static_cast<const eNumber *>(children[3]);
         EXPECT_EQ(limit->getMinimum(), 1);
@@ -126,6 +128,72 @@ INSTANTIATE_TEST_SUITE_P(
         StoredSize{"above_the_field", "/quenlora/minbuffersize=131072\n", "64", "65536"},
         StoredSize{"largest_int", "/quenlora/minbuffersize=2147483647\n", "64", "65536"},
         StoredSize{"negative", "/quenlora/minbuffersize=-4096\n", "1", "1024"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct StoredReconnect {
+    const char *name;
+    const char *config;            // the config file's text, or null for none
+    std::vector<std::string> keys; // in the settings window
+    const char *shown;             // the chooser when the window opens
+    const char *stored;            // the stored value afterwards
+};
+
+void PrintTo(const StoredReconnect &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
+class StoredReconnectTest : public SettingsTest, public testing::WithParamInterface<StoredReconnect>
+{
+};
+
+// The chooser below the fields; OK stores a choice that differs from what is stored, and only
+// then: a value it cannot read stays in the file as it was.
+TEST_P(StoredReconnectTest, TheChooserShowsAndOkStoresTheChoice)
+{
+    const StoredReconnect &c = GetParam();
+    writeStations(twoStations);
+    if (c.config)
+        storeConfig(c.config);
+    std::string shown;
+    driver.onModalRun([&](const eWidget &window) {
+        if (window.getText() == "Settings...")
+            shown = driver.findAll("eComboBox", &window).at(1)->getText();
+    });
+    std::vector<std::string> keys = {"yellow"};
+    keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+    keys.push_back("exit");
+    runMainWindow(keys);
+    EXPECT_EQ(shown, c.shown);
+    eConfig::Store store(box.file("var/etc/quenlora.conf"));
+    EXPECT_EQ(store.get("/quenlora/reconnect").value_or("(none)"), c.stored);
+}
+
+const std::vector<std::string> toReconnect = {"down", "down", "down", "ok"};
+
+std::vector<std::string> chooseReconnect(const char *move)
+{
+    std::vector<std::string> keys = toReconnect;
+    keys.insert(keys.end(), {move, "ok", "green"});
+    return keys;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, StoredReconnectTest,
+    testing::Values(
+        StoredReconnect{"nothing_stored_is_no", nullptr, {"green"}, "No", "(none)"},
+        StoredReconnect{"yes_is_stored_as_one", nullptr, chooseReconnect("down"), "No", "1"},
+        StoredReconnect{"one_shows_yes", "/quenlora/reconnect=1\n", {"green"}, "Yes", "1"},
+        StoredReconnect{"no_is_stored_as_zero", "/quenlora/reconnect=1\n", chooseReconnect("up"),
+                        "Yes", "0"},
+        StoredReconnect{"exit_stores_nothing",
+                        nullptr,
+                        {"down", "down", "down", "ok", "down", "ok", "exit"},
+                        "No",
+                        "(none)"},
+        StoredReconnect{
+            "a_word_is_no_and_stays", "/quenlora/reconnect=yes\n", {"green"}, "No", "yes"},
+        StoredReconnect{"two_is_no_and_stays", "/quenlora/reconnect=2\n", {"green"}, "No", "2"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct Typed {
