@@ -177,18 +177,24 @@ void StreamDecoder::adjustReceiveBatch()
 
 void StreamDecoder::outputReady(int)
 {
-    // A decoder new to a reconnected stream knows no format yet: the old PCM plays on as set up.
-    const bool formatKnown = audioDecoder->format.sampleRate > 0;
-    if (dspFormat.setupPending ||
-        (formatKnown && (dspFormat.sampleRate != audioDecoder->format.sampleRate ||
-                         dspFormat.channels != audioDecoder->format.channels))) {
-        dspFormat = audioDecoder->format;
+    // The format of the PCM at the front of output: an earlier stream's until it has gone.
+    const AudioFormat &format = previousPcmBytes > 0 ? previousFormat : audioDecoder->format;
+    // A decoder new to a reconnected stream knows no format yet: what is set up stays.
+    const bool formatKnown = format.sampleRate > 0;
+    if (dspFormat.setupPending || (formatKnown && (dspFormat.sampleRate != format.sampleRate ||
+                                                   dspFormat.channels != format.channels))) {
+        dspFormat = format;
         audioOutput->configure(dspFormat);
     }
-    int length = output.peek(writeBuffer, writeSize);
+    int wanted = writeSize;
+    if (previousPcmBytes > 0 && previousPcmBytes < wanted)
+        wanted = previousPcmBytes;
+    int length = output.peek(writeBuffer, wanted);
     int taken = audioOutput->write(writeBuffer, length);
-    if (taken > 0)
+    if (taken > 0) {
         output.skip(taken);
+        previousPcmBytes = previousPcmBytes > taken ? previousPcmBytes - taken : 0;
+    }
     checkFlow(0);
 }
 

@@ -119,6 +119,9 @@ bool StreamDecoder::newStreamArrived(eHTTPConnection *connection)
            monotonicMs() - droppedAtMs, reconnectTries, bufferedMs());
     awaitingStream = false;
     input.clear();
+    if (audioDecoder->format.sampleRate > 0)
+        previousFormat = audioDecoder->format;
+    previousPcmBytes = output.size();
     delete audioDecoder;
     std::map<eString, eString>::iterator type = connection->responseHeaders.find("content-type");
     audioDecoder = eAudioDecoder::create(

@@ -49,7 +49,11 @@ private:
     eLock lock;
     eString streamTitle;
     eString streamUrl;
-    AudioFormat dspFormat;     // what the device was last set up for
+    AudioFormat dspFormat; // what the device was last set up for
+    // After a reconnection, the PCM of the stream before it still ahead in output: how much,
+    // and in which format (the new stream's decoder may tell another).
+    AudioFormat previousFormat;
+    int previousPcmBytes;
     eAudioOutput *audioOutput; // null when the device could not be opened
     char *writeBuffer;         // one device event's PCM, whole frames in one piece
     bool showingPlaying;       // the status line says "Playing..."

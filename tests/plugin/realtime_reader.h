@@ -32,32 +32,48 @@ public:
     }
     size_t consumed() const { return got; }
     int underruns() const { return empty; }
+    // How long, in all, the reader found nothing to play once the sound had begun.
+    int silentMs() const { return silent; }
     std::string pcm() const { return data; }
 
 private:
     void drain()
     {
-        std::chrono::steady_clock::time_point first{};
+        using Clock = std::chrono::steady_clock;
+        // The card's clock starts with the first byte, and again after it has played silence:
+        // it does not catch up on what it missed.
+        Clock::time_point first{};
+        size_t gotAtFirst = 0;
+        Clock::time_point silentSince{};
         std::vector<char> piece(1 << 16);
         while (!stopping && got < total) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             size_t due = piece.size();
             if (got) {
-                const double seconds =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
-                const double wanted = seconds * rate - static_cast<double>(got);
+                const double seconds = std::chrono::duration<double>(Clock::now() - first).count();
+                const double wanted = seconds * rate - static_cast<double>(got - gotAtFirst);
                 due = wanted > 0 ? std::min(piece.size(), static_cast<size_t>(wanted)) : 0;
                 if (!due)
                     continue;
             }
             const ssize_t n = read(fd, piece.data(), due);
             if (n > 0) {
-                if (!got)
-                    first = std::chrono::steady_clock::now();
+                if (!got || silentSince != Clock::time_point{}) {
+                    if (got)
+                        silent +=
+                            static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 Clock::now() - silentSince)
+                                                 .count());
+                    first = Clock::now();
+                    gotAtFirst = got;
+                    silentSince = Clock::time_point{};
+                }
                 data.append(piece.data(), n);
                 got += n;
             } else if (got) {
                 ++empty; // the sound card would have played silence here
+                if (silentSince == Clock::time_point{})
+                    silentSince = Clock::now();
             }
         }
     }
@@ -68,6 +84,7 @@ private:
     std::atomic<bool> stopping{false};
     std::atomic<size_t> got{0};
     std::atomic<int> empty{0};
+    std::atomic<int> silent{0};
     std::string data;
     std::thread thread;
 };

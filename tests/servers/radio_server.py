@@ -22,8 +22,14 @@ Paths (query parameters in brackets):
                                   then what fell due meanwhile at once
         [repeat=K]                the file sent K times over (a longer stream)
         [close_after=N]           the connection closed after N body bytes
+        [close_first_after=N]     the same for the first request for this address only
         [long_meta=1]             the first block is 255*16 bytes without a NUL
         [status=ICY|HTTP]         "ICY 200 OK" (default) or "HTTP/1.0 200 OK"
+        [numbered=1]              " #N" after the name and every title, N counting the requests
+                                  for this very address (1 for the first)
+        [later=CODE|close]        every request after the first for this address answered
+                                  with that HTTP status, or accepted and closed at once
+        [later_mp3=FILE]          every request after the first for this address streams FILE
   /status?code=N                  an answer with that code and a short body
   /icy_status?code=N[&reason=R]   a SHOUTcast refusal: "ICY N R" ("Resource Not Found") and
                                   no body
@@ -82,6 +88,7 @@ class Handler(socketserver.BaseRequestHandler):
         if method == "CONNECT":
             self.tunnel(target)
             return
+        self.number = self.server.count(target)
         url = urllib.parse.urlsplit(target)
         query = {k: v[-1] for k, v in urllib.parse.parse_qs(url.query, keep_blank_values=True).items()}
         route = getattr(self, "route_" + url.path.strip("/").split("/")[0], None)
@@ -229,21 +236,33 @@ class Handler(socketserver.BaseRequestHandler):
         self.send(body)
 
     def route_stream(self, path, query):
-        with open(query["mp3"], "rb") as f:
+        later = query.get("later")
+        if self.number > 1 and later == "close":
+            self.request.shutdown(socket.SHUT_RDWR)
+            return
+        if self.number > 1 and later:
+            self.answer(int(later), "Not Found" if later == "404" else "Status", b"gone\n")
+            return
+        mp3 = query["later_mp3"] if self.number > 1 and "later_mp3" in query else query["mp3"]
+        with open(mp3, "rb") as f:
             audio = f.read() * int(query.get("repeat", "1"))
         metaint = int(query.get("metaint", "0"))
         titles = query["titles"].split("|") if "titles" in query else []
+        suffix = " #%d" % self.number if query.get("numbered") == "1" else ""
+        titles = [title + suffix for title in titles]
         title_every = int(query.get("title_every", "0"))
         chunk = int(query.get("chunk", "0"))
         rng = random.Random(int(query.get("seed", "1")))
         burst = int(query.get("burst", "0"))
         rate = int(query.get("rate", "0"))
         close_after = int(query.get("close_after", "-1"))
+        if self.number == 1 and "close_first_after" in query:
+            close_after = int(query["close_first_after"])
         long_meta = query.get("long_meta") == "1"
         status = "HTTP/1.0 200 OK" if query.get("status") == "HTTP" else "ICY 200 OK"
         head = status + "\r\nContent-Type: audio/mpeg\r\n"
         if "name" in query:
-            head += "icy-name: %s\r\n" % query["name"]
+            head += "icy-name: %s%s\r\n" % (query["name"], suffix)
         if "genre" in query:
             head += "icy-genre: %s\r\n" % query["genre"]
         if "metaint" in query:
@@ -316,6 +335,13 @@ class Server(socketserver.ThreadingTCPServer):
         self.dir = directory
         self.log = log
         self.lock = threading.Lock()
+        self.requests = {}
+
+    def count(self, target):
+        """How many requests this address has had, this one included."""
+        with self.lock:
+            self.requests[target] = self.requests.get(target, 0) + 1
+            return self.requests[target]
 
     def record(self, entry):
         if not self.log:
