@@ -9,6 +9,7 @@
 #include <boxpath.h>
 #include <edebug.h>
 #include <emessagebox.h>
+#include <esystem.h>
 #include <gettext.h>
 
 #include "box_files.h"
@@ -25,12 +26,13 @@ const char *const shoutcastHost = "www.shoutcast.com";
 
 // wget tries once, gives up on a server silent for 20 seconds, and the whole command ends
 // within a minute (wget's defaults are 20 tries and 15 minutes of silence, with the box frozen
-// meanwhile). A directory larger than 16 MB (32768 blocks of 512 bytes) is none. timeout runs
-// wget in a process group of its own, where wget, seeing a terminal on its standard input
+// meanwhile). A directory larger than 16 MB (32768 blocks of 512 bytes) is none. The command
+// runs in a process group of its own, where wget, seeing a terminal on its standard input
 // that is not its group's, would think itself sent to the background and write its messages
-// to a wget-log file in the current folder instead of the radio's log; it reads nothing.
+// to a wget-log file in the current folder instead of the radio's log; it reads nothing. The
+// shell becomes timeout, so that the group ended at a quit holds timeout and wget.
 const char *const wgetCommand =
-    "ulimit -f 32768; timeout -k 5 60 wget --tries=1 --timeout=20 %s-O %s %s </dev/null";
+    "ulimit -f 32768; exec timeout -k 5 60 wget --tries=1 --timeout=20 %s-O %s %s </dev/null";
 const char *const shoutcastAddress =
     "http://%s/sbin/xmllister.phtml?service=quenlora&no_compress=1&limit=%d";
 
@@ -64,7 +66,7 @@ bool runDownload(const char *address, const char *userAgent, const char *path)
     command.sprintf(wgetCommand, agentOption.c_str(), shellQuoted(path).c_str(),
                     shellQuoted(address).c_str());
     eDebug("download command: %s", command.c_str());
-    const int status = system(command.c_str());
+    const int status = eSystem(command.c_str());
     if (status == 0)
         return true;
     if (status == -1 || !WIFEXITED(status))

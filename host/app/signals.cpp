@@ -7,6 +7,7 @@
 #include "desktop.h"
 #include "edebug.h"
 #include "emainloop.h"
+#include "mainloop.h"
 
 namespace app
 {
@@ -34,6 +35,7 @@ bool QuitSignals::install()
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    eApp->setQuitDescriptor(pipeFds[0]);
     notifier = std::make_unique<eSocketNotifier>(eApp, pipeFds[0], eSocketNotifier::Read);
     notifier->activated.connect([this](int events) { received(events); });
     return true;
@@ -43,6 +45,7 @@ QuitSignals::~QuitSignals()
 {
     notifier.reset();
     if (pipeFds[0] >= 0) {
+        eApp->setQuitDescriptor(-1);
         signal(SIGINT, SIG_DFL);
         signal(SIGTERM, SIG_DFL);
         ::close(pipeFds[0]);

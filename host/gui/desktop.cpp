@@ -1,10 +1,11 @@
 #include "desktop.h"
-#include "volume_control.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "ewidget.h"
 #include "keys.h"
+#include "volume_control.h"
 
 namespace gui
 {
@@ -94,6 +95,8 @@ void Desktop::windowHidden(eWidget *window)
 
 void Desktop::modalBegins(eWidget *window)
 {
+    if (discarder && std::strcmp(window->className(), "eMessageBox") == 0)
+        discarder();
     modals.push_back(window);
     if (observer)
         observer->modalRunBegins(*window);

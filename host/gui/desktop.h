@@ -3,6 +3,7 @@
 #ifndef QUENLORA_GUI_DESKTOP_H
 #define QUENLORA_GUI_DESKTOP_H
 
+#include <functional>
 #include <vector>
 
 class eWidget;
@@ -50,6 +51,10 @@ public:
     Observer *getObserver() const { return observer; }
 
     void handleKey(int key);
+    // The screen's way to drop the keys typed while the program did not read them (a blocking
+    // wait): a box that opens ignores them, so that a key meant for nothing, or for what was
+    // on the screen, does not answer the box. Ctrl-C (a quit) is kept.
+    void setTypeAheadDiscarder(std::function<void()> discard) { discarder = std::move(discard); }
     // Ends every modal run, innermost first; every later run returns at once.
     void requestQuit();
     bool quitRequested() const { return quit; }
@@ -77,6 +82,7 @@ private:
     Painter *painter = nullptr;
     Observer *observer = nullptr;
     bool quit = false;
+    std::function<void()> discarder;
 };
 
 } // namespace gui

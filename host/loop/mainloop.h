@@ -33,6 +33,11 @@ public:
     // timer due: work that may wait for a quiet moment (a picture of the display, say).
     void whenIdle(std::function<void()> task);
 
+    // The descriptor that turns readable when the program is asked to quit (a signal's pipe;
+    // -1: none). A wait that blocks the loop (eSystem) watches it too, and leaves it readable.
+    void setQuitDescriptor(int fd) { quitFd = fd; }
+    int quitDescriptor() const { return quitFd; }
+
     // Bookkeeping, called by notifiers and timers.
     void addNotifier(eSocketNotifier *notifier);
     void removeNotifier(eSocketNotifier *notifier);
@@ -51,6 +56,7 @@ private:
     // nested run has handled newer events than the ones it holds.
     uint64_t roundCount = 0;
     std::vector<std::function<void()>> idleTasks;
+    int quitFd = -1;
 };
 
 #endif

@@ -129,6 +129,7 @@ public:
         gui::Desktop::instance().setPainter(painter.get());
         notifier = std::make_unique<eSocketNotifier>(eApp, ttyFd, eSocketNotifier::Read);
         notifier->activated.connect(sigc::mem_fun(*this, &TerminalScreen::readable));
+        gui::Desktop::instance().setTypeAheadDiscarder([this] { discardTypedAhead(); });
         if (resizePipe[0] < 0 && pipe2(resizePipe, O_CLOEXEC | O_NONBLOCK) == 0) {
             struct sigaction action {
             };
@@ -150,6 +151,7 @@ public:
         if (!terminal)
             return;
         notifier.reset();
+        gui::Desktop::instance().setTypeAheadDiscarder(nullptr);
         resizeNotifier.reset();
         signal(SIGWINCH, SIG_DFL);
         gui::Desktop::instance().setPainter(nullptr);
@@ -184,6 +186,18 @@ private:
                 continue;
             }
             if (const int key = translate(kind, ch))
+                keys.push(key);
+        }
+    }
+
+    // The keys still waiting in the terminal: typed while the program did not read.
+    void discardTypedAhead()
+    {
+        wint_t ch;
+        int kind;
+        while ((kind = wget_wch(stdscr, &ch)) != ERR) {
+            const int key = translate(kind, ch);
+            if (key == gui::KeyQuit)
                 keys.push(key);
         }
     }

@@ -122,12 +122,15 @@ public:
         timer = std::make_unique<eTimer>(eApp);
         timer->timeout.connect(sigc::mem_fun(*this, &WindowScreen::collectEvents));
         timer->start(eventPollMs, false);
+        gui::Desktop::instance().setTypeAheadDiscarder([this] { discardTypedAhead(); });
         display.paint();
         return true;
     }
 
     void close() override
     {
+        if (timer)
+            gui::Desktop::instance().setTypeAheadDiscarder(nullptr);
         timer.reset();
         if (gui::Desktop::instance().getPainter() == &display)
             gui::Desktop::instance().setPainter(nullptr);
@@ -148,14 +151,19 @@ private:
         }
     }
 
-    void collectEvents()
+    void collectEvents() { collect(true); }
+    // Keys still queued when a box opens were typed while the program did not read.
+    void discardTypedAhead() { collect(false); }
+
+    void collect(bool keepKeys)
     {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT) {
                 keys.push(gui::KeyQuit);
             } else if (event.type == SDL_KEYDOWN) {
-                if (const int key = translate(event.key))
+                const int key = translate(event.key);
+                if (key && (keepKeys || key == gui::KeyQuit))
                     keys.push(key);
             } else if (event.type == SDL_WINDOWEVENT &&
                        (event.window.event == SDL_WINDOWEVENT_EXPOSED ||

@@ -1,8 +1,11 @@
 """The radio ended by a signal in the middle of things: while it plays, while an error box
-waits for OK and while the settings window is open. Each time it ends with status 0, the
-plug-in puts back the TV decoder's word, and the terminal is left as the shell needs it."""
+waits for OK, while the settings window is open, while a download waits for wget and while a
+dropped stream waits to reconnect. Each time it ends with status 0, the plug-in puts back the
+TV decoder's word, and the terminal is left as the shell needs it."""
 import os
+import re
 import signal
+import subprocess
 import sys
 import time
 import unittest
@@ -79,6 +82,83 @@ class AbruptEndTest(unittest.TestCase):
                 self.end_with(s, number)
                 # Nothing was stored on the way out.
                 self.assertFalse(os.path.exists(os.path.join(root, "var", "etc", "quenlora.conf")))
+
+    def stalled_download(self, root, answer):
+        """Settings, Download and Replace, with the directory's answer set by answer; the
+        download's wget is then waiting."""
+        served = os.path.join(root, "served")
+        os.makedirs(served)
+        with open(os.path.join(served, "directory.xml"), "w") as f:
+            f.write('<stations><station name="New" url="http://n.example/1.pls"/></stations>')
+        with open(os.path.join(served, "directory.json"), "w") as f:
+            f.write(answer)
+        server = RadioServer(served)
+        self.addCleanup(server.close)
+        s = Session(root, env={"http_proxy": server.url("")})
+        self.addCleanup(s.close)
+        s.wait_for("Current Song:")
+        s.keys("y")
+        s.wait_for("Minimum buffer size (KB):")
+        s.keys("y")
+        s.wait_for("Do you want to replace /var/etc/stations.xml?")
+        s.keys("g")
+        s.wait_for("Downloading XML...")
+        return s
+
+    def test_a_signal_while_a_download_waits_for_wget(self):
+        for number in SIGNALS:
+            with self.subTest(signal=number.name):
+                root = make_root()
+                s = self.stalled_download(root, '{"stall": true}')
+                wget = "wget --tries=1 .*" + re.escape(root)
+                self.assertTrue(running(wget), "wget is waiting")
+                time.sleep(0.5)
+                os.kill(s.pid(), number)
+                began = time.time()
+                self.assertEqual(s.exit_status(), 0)
+                self.assertLess(time.time() - began, 1.5, "ended promptly")
+                log = s.log()
+                self.assertTrue(decoder_word_set_and_restored(log), log)
+                self.assertIsNone(s.terminal_usable())
+                self.assertFalse(running(wget), "wget was ended with the radio")
+
+    def test_keys_typed_while_a_download_waits_do_not_answer_the_box_that_opens_next(self):
+        root = make_root()
+        s = self.stalled_download(root, '{"delay": 3, "code": 503}')
+        s.keys("Escape")
+        screen = s.wait_for("Download failed...", timeout=30)
+        self.assertIn("Error!", screen)
+        time.sleep(1)
+        self.assertIn("Error!", s.screen(), "the Escape typed before the box opened closed it")
+        s.keys("Enter")
+        s.wait_for("Minimum buffer size (KB):")
+        self.assertNotIn("Error!", s.screen())
+        s.keys("Escape")
+        s.wait_for("Quenlora v1.0...")
+        s.keys("r")
+        self.assertEqual(s.exit_status(), 0)
+
+    def test_a_signal_while_a_dropped_stream_waits_to_reconnect(self):
+        for number in SIGNALS:
+            with self.subTest(signal=number.name):
+                root, server = self.loopback_root()
+                with open(os.path.join(root, "var", "etc", "quenlora.conf"), "w") as f:
+                    f.write("/quenlora/reconnect=1\n")
+                write_loopback_station(root, server, 2, later="close")
+                s = Session(root, args=["--dsp", os.path.join(root, "dsp.pcm")])
+                self.addCleanup(s.close)
+                s.wait_for("Loopback")
+                s.keys("g")
+                s.wait_for("Reconnecting...", timeout=15)
+                time.sleep(1.5)  # in a wait between two tries
+                log = self.end_with(s, number)
+                self.assertIn("(try 2)", log)
+                self.assertIn("StreamDecoder::~StreamDecoder - start/end", log)
+
+
+def running(pattern):
+    """Whether a process whose command line matches pattern is running."""
+    return subprocess.run(["pgrep", "-f", pattern], capture_output=True).returncode == 0
 
 
 if __name__ == "__main__":
