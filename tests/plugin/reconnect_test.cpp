@@ -145,6 +145,32 @@ TEST_F(ReconnectTest, AServerThatClosesEveryLaterTryAtOnceIsTriedAfterGrowingWai
     EXPECT_EQ(StreamDecoderProbe::runOf(*dialog), nullptr);
 }
 
+// The tries go on under the minimised bar, and closing the window between two tries (or
+// during one) takes the run down with its timer and connection.
+TEST_F(ReconnectTest, MinimiseAndCloseWorkWhileReconnecting)
+{
+    reconnectSetting(true);
+    const std::string mp3 = makeMp3({1});
+    station(playlistFor(streamOf(mp3, "later=close")));
+    makeDialog();
+    play();
+    ASSERT_TRUE(driver.runUntil([&] { return log.indexOf("the stream dropped") >= 0; },
+                                std::chrono::seconds(10)));
+    eTimer restore(eApp);
+    restore.timeout.connect([&] { driver.press({"ok"}); });
+    restore.start(3500);
+    button("Minimise")->selected.emit();
+    EXPECT_GE(log.indexOf("(try 3)"), 0) << "tried on under the bar";
+    EXPECT_THAT(status(), HasSubstr("Reconnecting..."));
+    EXPECT_TRUE(button("Stop")->isShown());
+
+    dialog.reset();
+    EXPECT_GE(log.indexOf("StreamDecoder::~StreamDecoder - start/end"), 0);
+    const int requests = streamRequests();
+    runFor(std::chrono::milliseconds(4500));
+    EXPECT_EQ(streamRequests(), requests) << "a try after the window closed";
+}
+
 TEST_F(ReconnectTest, ARefusalOfALaterTryIsShownAndTriedAgain)
 {
     reconnectSetting(true);

@@ -83,6 +83,26 @@ class AbruptEndTest(unittest.TestCase):
                 # Nothing was stored on the way out.
                 self.assertFalse(os.path.exists(os.path.join(root, "var", "etc", "quenlora.conf")))
 
+    def test_a_signal_while_a_station_is_looked_up(self):
+        for number in SIGNALS:
+            with self.subTest(signal=number.name):
+                root, server = self.loopback_root()
+                with open(os.path.join(root, "var", "etc", "stations.xml"), "w") as f:
+                    f.write('<stations><station name="Silent" url="%s"/></stations>'
+                            % server.url("silent"))
+                s = Session(root, args=["--dsp", os.path.join(root, "dsp.pcm")])
+                self.addCleanup(s.close)
+                s.wait_for("Silent")
+                s.keys("g")
+                s.wait_for("Locating Server...")
+                time.sleep(0.5)
+                os.kill(s.pid(), number)
+                began = time.time()
+                self.assertEqual(s.exit_status(), 0)
+                self.assertLess(time.time() - began, 1.5, "ended promptly")
+                log = s.log()
+                self.assertTrue(decoder_word_set_and_restored(log), log)
+
     def stalled_download(self, root, answer):
         """Settings, Download and Replace, with the directory's answer set by answer; the
         download's wget is then waiting."""
