@@ -52,7 +52,10 @@ void StreamDecoder::checkFlow(int flags)
                 // Nothing more can be decoded: reading on would only fill the input.
                 if (connection)
                     connection->disableRead();
-                playOut();
+                if (audioDecoder->unsupportedStream)
+                    showUnsupported();
+                else
+                    playOut();
             }
         }
         if (state != Finished && outSize + produced < highWaterMark) {
@@ -83,6 +86,24 @@ void StreamDecoder::playOut()
     if (output.size() && !audioOutput->isStarted())
         showPlaying();
     audioOutput->start();
+}
+
+// A stream of no format decoded here: nothing of it reaches the output.
+void StreamDecoder::showUnsupported()
+{
+    // The type as the server sent it, made safe for the status line.
+    eString type;
+    for (unsigned i = 0; i < streamType.size() && i < maxShownTypeLength; ++i) {
+        const unsigned char c = streamType[i];
+        type += c < 0x20 || c == 0x7F ? '?' : (char)c;
+    }
+    if (type.empty())
+        type = _("none given");
+    eString text;
+    text.sprintf(_("Unsupported stream format: %s"), type.c_str());
+    eDebug("%s", text.c_str());
+    dialog->setStatus(text);
+    playedOut = true; // the run ends here, without "Stream ended."
 }
 
 void StreamDecoder::endOfPlayback()

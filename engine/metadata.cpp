@@ -58,6 +58,14 @@ void StreamDecoder::metaDataUpdated(eString text)
     showNowPlaying();
 }
 
+// A title the stream names in itself, in the form of an ICY title.
+void StreamDecoder::titleFound(const char *title)
+{
+    streamTitle.sprintf("'%s'", title);
+    if (sink)
+        showNowPlaying();
+}
+
 void StreamDecoder::showNowPlaying()
 {
     dialog->setIcyName(sink->icyName);

@@ -122,10 +122,9 @@ bool StreamDecoder::newStreamArrived(eHTTPConnection *connection)
     if (audioDecoder->format.sampleRate > 0)
         previousFormat = audioDecoder->format;
     previousPcmBytes = output.size();
-    delete audioDecoder;
     std::map<eString, eString>::iterator type = connection->responseHeaders.find("content-type");
-    audioDecoder = eAudioDecoder::create(
-        type == connection->responseHeaders.end() ? 0 : type->second.c_str(), input, output);
+    useDecoder(eAudioDecoder::create(
+        type == connection->responseHeaders.end() ? 0 : type->second.c_str(), input, output));
     receiveBatch = 0;
     if (state == Throttled || state == Playing)
         showPlaying();

@@ -84,7 +84,8 @@ void StreamDecoder::prepare(int minBufferBytes)
         audioOutput->drained.connect(SigC::slot(*this, &StreamDecoder::outputDrained));
     }
 
-    audioDecoder = eAudioDecoder::create(0, input, output);
+    audioDecoder = 0;
+    useDecoder(eAudioDecoder::create(0, input, output));
 
     highWaterMark = 262144;
     // Playing starts only below the mark: a larger (hand-edited) setting would never play.
@@ -158,6 +159,10 @@ eHTTPDataSource *StreamDecoder::createStreamSink(eHTTPConnection *connection)
     if (again && !newStreamArrived(connection))
         return 0; // a refusal's body is no sound
     eDebug("creating the stream sink");
+    std::map<eString, eString>::iterator type = connection->responseHeaders.find("content-type");
+    streamType = type == connection->responseHeaders.end() ? eString() : type->second;
+    if (!again)
+        audioDecoder->setContentType(streamType.empty() ? 0 : streamType.c_str());
     sink = new scHTTPStream(connection, input);
     sink->dataArrived.connect(SigC::slot(*this, &StreamDecoder::decodeMoreHTTP));
     sink->metaDataArrived.connect(SigC::slot(*this, &StreamDecoder::metaDataUpdated));
@@ -172,6 +177,15 @@ eHTTPDataSource *StreamDecoder::createStreamSink(eHTTPConnection *connection)
     if (again)
         showNowPlaying();
     return sink;
+}
+
+// A decoder for the run's stream, whose own titles (Ogg comments) show as ICY titles do.
+void StreamDecoder::useDecoder(eAudioDecoder *decoder)
+{
+    if (audioDecoder)
+        delete audioDecoder;
+    audioDecoder = decoder;
+    audioDecoder->titleFound.connect(SigC::slot(*this, &StreamDecoder::titleFound));
 }
 
 void StreamDecoder::newAudioStreamIdFound(unsigned int id)

@@ -33,6 +33,8 @@ public:
     // A connection that delivered this much sound before it dropped was a working one: the
     // next drop is tried again at once rather than after the last wait.
     static const int steadyStreamMs = 5000;
+    // The most of a Content-Type the status line shows.
+    static const unsigned maxShownTypeLength = 64;
 
 private:
     int state;
@@ -49,6 +51,7 @@ private:
     eLock lock;
     eString streamTitle;
     eString streamUrl;
+    eString streamType;    // the stream's Content-Type, as its server sent it
     AudioFormat dspFormat; // what the device was last set up for
     // After a reconnection, the PCM of the stream before it still ahead in output: how much,
     // and in which format (the new stream's decoder may tell another).
@@ -99,6 +102,9 @@ private:
     void showBuffering();
 
     void metaDataUpdated(eString text);
+    void titleFound(const char *title);
+    void useDecoder(eAudioDecoder *decoder);
+    void showUnsupported();
     void showNowPlaying();
 
     // In-process tests drive single steps of a run.

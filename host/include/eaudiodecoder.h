@@ -29,8 +29,16 @@ public:
     virtual void resync() = 0;
     // The input needed before decode can make progress.
     virtual int minimumInput() = 0;
+    // What the server says the stream is (its Content-Type), where it says it in time: before
+    // the first decode.
+    virtual void setContentType(const char *) {}
 
     AudioFormat format;
+    // Set when decode gave up because the stream is of no format decoded here.
+    bool unsupportedStream = false;
+    // The song a stream names in itself (Ogg comments: "Artist - Title"); ICY streams name it
+    // in their metadata instead.
+    SigC::Signal1<void, const char *> titleFound;
 
 protected:
     eIOBuffer &input;

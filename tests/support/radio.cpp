@@ -63,6 +63,76 @@ std::string makeMp3(const ToneFile &tone)
     return mp3;
 }
 
+namespace
+{
+std::string shellQuoted(const std::string &text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+} // namespace
+
+std::string makeEncoded(const ToneFile &tone, Codec codec, const std::string &title)
+{
+    static std::map<std::string, std::string> made;
+    static const char *const extensions[] = {"aac", "ogg", "opus"};
+    std::ostringstream name;
+    name << "tone-" << tone.seconds << "s-" << tone.rate << "-" << tone.channels << "ch-"
+         << tone.kbps << "k-" << title.size() << "-" << std::hash<std::string>()(title);
+    const std::string key = name.str() + extensions[static_cast<int>(codec)];
+    auto found = made.find(key);
+    if (found != made.end())
+        return found->second;
+    const std::string wav = fixtureDir().file(name.str() + ".wav");
+    const std::string out =
+        fixtureDir().file(name.str() + "." + extensions[static_cast<int>(codec)]);
+    std::ostringstream command;
+    command << "sox -q -n -r " << tone.rate << " -c " << tone.channels << " -b 16 '" << wav
+            << "' synth " << tone.seconds << " sine 300-900 sine 500-1200 gain -3 && ";
+    // Titles as ARTIST and TITLE comments: "Artist - Title".
+    const size_t dash = title.find(" - ");
+    const std::string artist = dash == std::string::npos ? "" : title.substr(0, dash);
+    const std::string song = dash == std::string::npos ? title : title.substr(dash + 3);
+    switch (codec) {
+    case Codec::Aac:
+        command << "ffmpeg -v error -y -i '" << wav << "' -c:a aac -b:a " << tone.kbps
+                << "k -f adts '" << out << "'";
+        break;
+    case Codec::Vorbis:
+        command << "oggenc -Q -b " << tone.kbps;
+        if (!title.empty())
+            command << " -a " << shellQuoted(artist) << " -t " << shellQuoted(song);
+        command << " -o '" << out << "' '" << wav << "'";
+        break;
+    case Codec::Opus:
+        command << "opusenc --quiet --bitrate " << tone.kbps;
+        if (!title.empty())
+            command << " --artist " << shellQuoted(artist) << " --title " << shellQuoted(song);
+        command << " '" << wav << "' '" << out << "'";
+        break;
+    }
+    command << " && rm -f '" << wav << "'";
+    commandOutput(command.str());
+    made[key] = out;
+    return out;
+}
+
+std::string referencePcm(const std::string &path, Codec codec)
+{
+    switch (codec) {
+    case Codec::Aac:
+        return commandOutput("faad -q -f 2 -w '" + path + "'");
+    case Codec::Vorbis:
+        return commandOutput("oggdec -Q -R -o - '" + path + "'");
+    case Codec::Opus:
+        // To standard output opusdec writes the samples alone, without a WAV header.
+        return commandOutput("opusdec --quiet --rate 48000 --no-dither '" + path + "' -");
+    }
+    return std::string();
+}
+
 std::string joinFiles(const std::vector<std::string> &paths)
 {
     static int count = 0;

@@ -20,6 +20,13 @@ struct ToneFile {
 
 // An MP3 of sine tones made with sox and lame (cached for the process); its path.
 std::string makeMp3(const ToneFile &tone);
+enum class Codec { Aac, Vorbis, Opus };
+// A tone file in ADTS AAC (ffmpeg), Ogg Vorbis (oggenc) or Ogg Opus (opusenc), made once per
+// test run; title ("Artist - Title") goes into the Ogg comments. Its path.
+std::string makeEncoded(const ToneFile &tone, Codec codec, const std::string &title = "");
+// The PCM the codec's reference decoder makes of a file: faad -f 2 -w, oggdec -R, or opusdec
+// --rate 48000 --no-dither (raw, without a WAV header).
+std::string referencePcm(const std::string &path, Codec codec);
 // The file's bytes joined: a stream whose format changes in the middle; its path.
 std::string joinFiles(const std::vector<std::string> &paths);
 // The PCM that `mpg123 -s` makes of a file.
