@@ -45,6 +45,7 @@ void StreamDecoder::checkFlow(int flags)
             if (produced > 0) {
                 compressedDecoded += inSize - input.size();
                 pcmDecoded += produced;
+                notePcm(produced);
             }
             if (produced < 0) {
                 state = Finished;
@@ -198,25 +199,60 @@ void StreamDecoder::adjustReceiveBatch()
 
 void StreamDecoder::outputReady(int)
 {
-    // The format of the PCM at the front of output: an earlier stream's until it has gone.
-    const AudioFormat &format = previousPcmBytes > 0 ? previousFormat : audioDecoder->format;
-    // A decoder new to a reconnected stream knows no format yet: what is set up stays.
-    const bool formatKnown = format.sampleRate > 0;
-    if (dspFormat.setupPending || (formatKnown && (dspFormat.sampleRate != format.sampleRate ||
-                                                   dspFormat.channels != format.channels))) {
+    while (segmentCount > 1 && segmentBytes[0] <= 0)
+        tookPcm(0);
+    // The format of the PCM at the front of output (before any PCM: the decoder's).
+    const AudioFormat &format = segmentCount ? segmentFormat[0] : audioDecoder->format;
+    if (dspFormat.setupPending || dspFormat.sampleRate != format.sampleRate ||
+        dspFormat.channels != format.channels) {
         dspFormat = format;
         audioOutput->configure(dspFormat);
     }
     int wanted = writeSize;
-    if (previousPcmBytes > 0 && previousPcmBytes < wanted)
-        wanted = previousPcmBytes;
+    if (segmentCount > 1 && segmentBytes[0] < wanted)
+        wanted = segmentBytes[0];
     int length = output.peek(writeBuffer, wanted);
     int taken = audioOutput->write(writeBuffer, length);
     if (taken > 0) {
         output.skip(taken);
-        previousPcmBytes = previousPcmBytes > taken ? previousPcmBytes - taken : 0;
+        tookPcm(taken);
     }
     checkFlow(0);
+}
+
+// PCM a decode call appended to output, in the decoder's format.
+void StreamDecoder::notePcm(int bytes)
+{
+    const AudioFormat &format = audioDecoder->format;
+    const int last = segmentCount - 1;
+    if (segmentCount && segmentFormat[last].sampleRate == format.sampleRate &&
+        segmentFormat[last].channels == format.channels) {
+        segmentBytes[last] += bytes;
+    } else if (segmentCount < maxSegments) {
+        segmentFormat[segmentCount] = format;
+        segmentBytes[segmentCount] = bytes;
+        ++segmentCount;
+    } else {
+        segmentBytes[last] += bytes; // eight changes within one buffer: a stream gone wild
+    }
+}
+
+// PCM the device took from the front of output.
+void StreamDecoder::tookPcm(int bytes)
+{
+    if (!segmentCount)
+        return;
+    segmentBytes[0] -= bytes;
+    if (segmentBytes[0] > 0 || segmentCount == 1) {
+        if (segmentBytes[0] < 0)
+            segmentBytes[0] = 0;
+        return;
+    }
+    for (int i = 1; i < segmentCount; ++i) {
+        segmentFormat[i - 1] = segmentFormat[i];
+        segmentBytes[i - 1] = segmentBytes[i];
+    }
+    --segmentCount;
 }
 
 // The output may have stopped itself (the sound server ended): the run goes on without it,

@@ -119,9 +119,6 @@ bool StreamDecoder::newStreamArrived(eHTTPConnection *connection)
            monotonicMs() - droppedAtMs, reconnectTries, bufferedMs());
     awaitingStream = false;
     input.clear();
-    if (audioDecoder->format.sampleRate > 0)
-        previousFormat = audioDecoder->format;
-    previousPcmBytes = output.size();
     std::map<eString, eString>::iterator type = connection->responseHeaders.find("content-type");
     useDecoder(eAudioDecoder::create(
         type == connection->responseHeaders.end() ? 0 : type->second.c_str(), input, output));

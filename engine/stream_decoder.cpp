@@ -64,7 +64,7 @@ void StreamDecoder::prepare(int minBufferBytes)
     pcmDecoded = 0;
     receiveBatch = 0;
     playedOut = false;
-    previousPcmBytes = 0;
+    segmentCount = 0;
     streamReceived = false;
     awaitingStream = false;
     reconnectTries = 0;

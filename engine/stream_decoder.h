@@ -53,10 +53,14 @@ private:
     eString streamUrl;
     eString streamType;    // the stream's Content-Type, as its server sent it
     AudioFormat dspFormat; // what the device was last set up for
-    // After a reconnection, the PCM of the stream before it still ahead in output: how much,
-    // and in which format (the new stream's decoder may tell another).
-    AudioFormat previousFormat;
-    int previousPcmBytes;
+    // The formats of the PCM in output, front first: segmentBytes[i] bytes in segmentFormat[i]
+    // after those of the segments before. A decoder changes format at a new track of a
+    // chained stream or a new stream after a reconnection, while the old one's PCM still
+    // waits here: the device is set up for each when its PCM reaches the front.
+    enum { maxSegments = 8 };
+    AudioFormat segmentFormat[maxSegments];
+    int segmentBytes[maxSegments];
+    int segmentCount;
     eAudioOutput *audioOutput; // null when the device could not be opened
     char *writeBuffer;         // one device event's PCM, whole frames in one piece
     bool showingPlaying;       // the status line says "Playing..."
@@ -95,6 +99,8 @@ private:
     void adjustReceiveBatch();
     void decodeMoreHTTP();
     void outputReady(int what);
+    void notePcm(int bytes);
+    void tookPcm(int bytes);
     void dspSync();
     void outputLost(const char *reason);
     void outputDrained();

@@ -23,7 +23,9 @@ public:
     // Whether streams of this content type can be decoded.
     static bool decodes(const char *contentType);
     // Consumes at most limit bytes of input (whole frames) and appends their PCM to output.
-    // Returns the PCM bytes produced, or a negative value when it can go no further.
+    // Returns the PCM bytes produced, or a negative value when it can go no further. All PCM of
+    // one call is in one format, the one format tells after the call: at a change of format a
+    // call ends early, and the next goes on in the new one.
     virtual int decode(int flags, int limit, SigC::Signal1<void, unsigned int> *newStreamId) = 0;
     // Forgets partial input (after a seek or a change of stream).
     virtual void resync() = 0;

@@ -45,6 +45,9 @@ struct eAudioDecoderAAC::Engine {
     size_t front = 0;                   // bytes of pending already used
     long junk = 0;                      // bytes since the last frame that gave sound
     bool exhausted = false;
+    // A frame decoded in a new format after the call had produced PCM: the next call's.
+    std::vector<char> held;
+    AudioFormat heldFormat{};
 
     Engine() { open(); }
     ~Engine() { close(); }
@@ -83,7 +86,7 @@ eAudioDecoderAAC::~eAudioDecoderAAC() = default;
 
 int eAudioDecoderAAC::minimumInput()
 {
-    return 1; // partial frames are kept here
+    return engine->held.empty() ? 1 : 0; // partial frames are kept here
 }
 
 void eAudioDecoderAAC::resync()
@@ -94,6 +97,7 @@ void eAudioDecoderAAC::resync()
     engine->front = 0;
     engine->junk = 0;
     engine->exhausted = false;
+    engine->held.clear();
 }
 
 int eAudioDecoderAAC::decode(int, int limit, SigC::Signal1<void, unsigned int> *)
@@ -109,6 +113,12 @@ int eAudioDecoderAAC::decode(int, int limit, SigC::Signal1<void, unsigned int> *
     }
 
     int produced = 0;
+    if (!e.held.empty()) {
+        format = e.heldFormat;
+        output.write(e.held.data(), static_cast<int>(e.held.size()));
+        produced += static_cast<int>(e.held.size());
+        e.held.clear();
+    }
     while (e.pending.size() - e.front >= headerBytes) {
         unsigned char *at = e.pending.data() + e.front;
         const size_t left = e.pending.size() - e.front;
@@ -141,18 +151,25 @@ int eAudioDecoderAAC::decode(int, int limit, SigC::Signal1<void, unsigned int> *
         }
         e.drop(info.bytesconsumed ? std::min<size_t>(info.bytesconsumed, length) : length, false);
         if (samples && info.samples > 0) {
+            const int bytes = static_cast<int>(info.samples * sizeof(short));
+            e.junk = 0;
             if (format.sampleRate != static_cast<int32_t>(info.samplerate) ||
                 format.channels != info.channels) {
-                format.sampleRate = static_cast<int32_t>(info.samplerate);
-                format.channels = info.channels;
-                format.sampleFormat = AudioFormat::SampleS16;
+                const AudioFormat decoded{static_cast<int32_t>(info.samplerate), info.channels,
+                                          AudioFormat::SampleS16, 0};
                 eDebug("[AAC] format %lu Hz, %d channel(s)%s%s", info.samplerate, info.channels,
                        info.sbr == 1 || info.sbr == 2 ? ", SBR" : "", info.ps ? ", PS" : "");
+                if (produced > 0) {
+                    // This call's PCM is in the old format; the frame starts the next call.
+                    const char *bytesAt = static_cast<const char *>(samples);
+                    e.held.assign(bytesAt, bytesAt + bytes);
+                    e.heldFormat = decoded;
+                    break;
+                }
+                format = decoded;
             }
-            const int bytes = static_cast<int>(info.samples * sizeof(short));
             output.write(samples, bytes);
             produced += bytes;
-            e.junk = 0;
         }
     }
     // What was used goes; a partial frame waits at the front.

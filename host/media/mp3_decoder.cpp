@@ -44,6 +44,9 @@ struct eAudioDecoderMP3::Engine {
     long junk = 0;          // bytes fed since the last frame (or the start), tag excluded
     long tagLeft = 0;       // bytes of a leading ID3v2 tag still to come
     bool exhausted = false; // no frame in junkLimit bytes: every later call says so
+    // A format the library announced after the call had produced PCM: the next call's.
+    bool formatPending = false;
+    AudioFormat pendingFormat{};
 
     Engine()
     {
@@ -86,8 +89,9 @@ eAudioDecoderMP3::~eAudioDecoderMP3() = default;
 
 int eAudioDecoderMP3::minimumInput()
 {
-    // The library keeps what is left of a frame, so any new byte can complete one.
-    return 1;
+    // The library keeps what is left of a frame, so any new byte can complete one; after a
+    // change of format it holds whole frames already.
+    return engine->formatPending ? 0 : 1;
 }
 
 void eAudioDecoderMP3::resync()
@@ -100,6 +104,7 @@ void eAudioDecoderMP3::resync()
     engine->junk = 0;
     engine->tagLeft = 0;
     engine->exhausted = false; // a new stream starts: the old one's junk says nothing of it
+    engine->formatPending = false;
 }
 
 int eAudioDecoderMP3::decode(int, int limit, SigC::Signal1<void, unsigned int> *)
@@ -123,6 +128,10 @@ int eAudioDecoderMP3::decode(int, int limit, SigC::Signal1<void, unsigned int> *
             eDebug("[MP3] feed failed: %s", mpg123_strerror(e.handle));
     }
 
+    if (e.formatPending) {
+        format = e.pendingFormat;
+        e.formatPending = false;
+    }
     int produced = 0;
     for (;;) {
         off_t frame = 0;
@@ -133,11 +142,16 @@ int eAudioDecoderMP3::decode(int, int limit, SigC::Signal1<void, unsigned int> *
             long rate = 0;
             int channels = 0, encoding = 0;
             mpg123_getformat(e.handle, &rate, &channels, &encoding);
-            format.sampleRate = static_cast<int32_t>(rate);
-            format.channels = channels;
-            format.sampleFormat = AudioFormat::SampleS16;
-            format.setupPending = 0;
+            const AudioFormat announced{static_cast<int32_t>(rate), channels,
+                                        AudioFormat::SampleS16, 0};
             eDebug("[MP3] format %ld Hz, %d channel(s)", rate, channels);
+            if (produced > 0) {
+                // This call's PCM is in the old format; the new one starts the next call.
+                e.pendingFormat = announced;
+                e.formatPending = true;
+                break;
+            }
+            format = announced;
             continue;
         }
         if (result == MPG123_OK) {

@@ -121,6 +121,13 @@ struct eAudioDecoderOgg::Engine {
     long junk = 0;
     bool exhausted = false;
     std::vector<short> pcm;
+    // The current stream's last page is in: it ends once its packets are decoded.
+    bool endPending = false;
+    // The format of a stream whose sound has not started yet, and whether a call stopped
+    // early at it, leaving packets and pages for the next call.
+    bool formatPending = false;
+    AudioFormat nextFormat{};
+    bool more = false;
 
     Engine() { ogg_sync_init(&sync); }
     ~Engine()
@@ -149,6 +156,7 @@ struct eAudioDecoderOgg::Engine {
         if (streamOpen)
             ogg_stream_clear(&stream);
         streamOpen = false;
+        endPending = false;
         codec = None;
         headers = 0;
         emitted = 0;
@@ -165,7 +173,7 @@ eAudioDecoderOgg::~eAudioDecoderOgg() = default;
 
 int eAudioDecoderOgg::minimumInput()
 {
-    return 1;
+    return engine->more ? 0 : 1;
 }
 
 void eAudioDecoderOgg::resync()
@@ -174,6 +182,8 @@ void eAudioDecoderOgg::resync()
     ogg_sync_reset(&engine->sync);
     engine->junk = 0;
     engine->exhausted = false;
+    engine->formatPending = false;
+    engine->more = false;
 }
 
 namespace
@@ -181,8 +191,12 @@ namespace
 // Appends count samples per channel of interleaved PCM, less what lies beyond the stream's
 // last sample; the bytes appended.
 int emit(eAudioDecoderOgg::Engine &e, eIOBuffer &output, const short *samples, long count,
-         int channels)
+         int channels, AudioFormat &format)
 {
+    if (e.formatPending) {
+        format = e.nextFormat;
+        e.formatPending = false;
+    }
     if (e.lastSample >= 0)
         count = std::max<int64_t>(0, std::min<int64_t>(count, e.lastSample - e.emitted));
     if (count <= 0)
@@ -209,33 +223,48 @@ int eAudioDecoderOgg::decode(int, int limit, SigC::Signal1<void, unsigned int> *
     }
 
     int produced = 0;
-    ogg_page page;
-    int found;
-    while ((found = ogg_sync_pageout(&e.sync, &page)) != 0) {
+    e.more = false;
+    for (;;) {
+        // The packets of the pages taken in so far, first.
+        ogg_packet packet;
+        int got;
+        while (e.streamOpen && (got = ogg_stream_packetpeek(&e.stream, &packet)) != 0) {
+            if (got > 0 && e.formatPending && produced > 0) {
+                e.more = true; // the new format's sound starts the next call
+                break;
+            }
+            ogg_stream_packetout(&e.stream, &packet);
+            if (got > 0)
+                produced += decodePacket(packet); // (a gap: the packets of a lost page are gone)
+        }
+        if (e.more)
+            break;
+        if (e.endPending)
+            e.endStream();
+
+        ogg_page page;
+        const int found = ogg_sync_pageout(&e.sync, &page);
+        if (found == 0)
+            break; // the rest of the page comes later
         if (found < 0)
             continue; // bytes skipped to the next page
         const int serial = ogg_page_serialno(&page);
-        if (ogg_page_bos(&page) && (!e.streamOpen || e.codec == Engine::None)) {
-            // The start of a logical stream, first or next in the chain.
+        // A new logical stream: the first, the next in the chain, or one after a lost end.
+        if (ogg_page_bos(&page) &&
+            (!e.streamOpen || e.codec == Engine::None || e.codec == Engine::Other ||
+             (serial != e.stream.serialno && e.emitted > 0))) {
             e.endStream();
             ogg_stream_init(&e.stream, serial);
             e.streamOpen = true;
         }
         if (!e.streamOpen || serial != e.stream.serialno)
-            continue;
-        if (ogg_page_eos(&page))
+            continue; // before the first headers, or another stream of a multiplex
+        if (ogg_page_eos(&page)) {
             e.lastSample =
                 ogg_page_granulepos(&page) - (e.codec == Engine::Opus ? e.opusPreSkip : 0);
-        ogg_stream_pagein(&e.stream, &page);
-        ogg_packet packet;
-        int got;
-        while ((got = ogg_stream_packetout(&e.stream, &packet)) != 0) {
-            if (got < 0)
-                continue; // a gap: the packets of a lost page are gone
-            produced += decodePacket(packet);
+            e.endPending = true;
         }
-        if (ogg_page_eos(&page))
-            e.endStream();
+        ogg_stream_pagein(&e.stream, &page);
     }
 
     if (e.junk > junkLimit) {
@@ -246,13 +275,12 @@ int eAudioDecoderOgg::decode(int, int limit, SigC::Signal1<void, unsigned int> *
     return produced;
 }
 
+// A stream's format takes effect with its first sound (emit).
 void eAudioDecoderOgg::setFormat(int rate, int channels)
 {
-    if (format.sampleRate == rate && format.channels == channels)
-        return;
-    format.sampleRate = rate;
-    format.channels = channels;
-    format.sampleFormat = AudioFormat::SampleS16;
+    Engine &e = *engine;
+    e.nextFormat = AudioFormat{rate, channels, AudioFormat::SampleS16, 0};
+    e.formatPending = true;
     eDebug("[Ogg] format %d Hz, %d channel(s)", rate, channels);
 }
 
@@ -353,7 +381,7 @@ int eAudioDecoderOgg::vorbisPacket(ogg_packet &packet)
         for (int i = 0; i < count; ++i)
             for (int c = 0; c < channelCount; ++c)
                 e.pcm[static_cast<size_t>(i) * channelCount + c] = toSample(channels[c][i]);
-        produced += emit(e, output, e.pcm.data(), count, channelCount);
+        produced += emit(e, output, e.pcm.data(), count, channelCount, format);
         vorbis_synthesis_read(&e.vorbisDsp, count);
     }
     return produced;
@@ -385,5 +413,5 @@ int eAudioDecoderOgg::opusPacket(ogg_packet &packet)
     for (long i = 0; i < left * e.opusChannels; ++i)
         e.pcm[static_cast<size_t>(i)] =
             toSample(e.opusPcm[static_cast<size_t>(skipped * e.opusChannels + i)]);
-    return emit(e, output, e.pcm.data(), left, e.opusChannels);
+    return emit(e, output, e.pcm.data(), left, e.opusChannels, format);
 }

@@ -331,6 +331,7 @@ TEST_F(DownloadTest, RadioBrowserChosenInTheWindowIsAskedAndItsStationsListed)
     serve(radioBrowserAnswer(
         rbStation("Caf\xc3\xa9 &amp; &quot;Jazz&quot;", "http://j.example/live.pls", "MP3") +
         rbStation("AAC One", "http://a.example/aac", "AAC") +
+        rbStation("Lossless", "http://f.example/flac", "FLAC") +
         rbStation("Resolved", "http://r.example/listen.m3u", "MP3", "http://r.example/stream") +
         rbStation("Segments", "http://h.example/x.m3u8", "MP3", "", "1") +
         rbStation("Unknown", "http://u.example/", "UNKNOWN") +
@@ -350,10 +351,12 @@ TEST_F(DownloadTest, RadioBrowserChosenInTheWindowIsAskedAndItsStationsListed)
               "  <station name=\"Caf\xc3\xa9 &amp; &quot;Jazz&quot;\" "
               "url=\"http://j.example/live.pls\" codec=\"MP3\" bitrate=\"128\" "
               "country=\"Germany\"/>\n"
+              "  <station name=\"AAC One\" url=\"http://a.example/aac\" codec=\"AAC\" "
+              "bitrate=\"128\" country=\"Germany\"/>\n"
               "  <station name=\"Resolved\" url=\"http://r.example/stream\" codec=\"MP3\" "
               "bitrate=\"128\" country=\"Germany\"/>\n"
               "</stations>\n");
-    EXPECT_THAT(rowTexts(), ElementsAre("Caf\xc3\xa9 & \"Jazz\"", "Resolved"));
+    EXPECT_THAT(rowTexts(), ElementsAre("Caf\xc3\xa9 & \"Jazz\"", "AAC One", "Resolved"));
     EXPECT_THAT(readFile(box.file("var/etc/quenlora.conf")),
                 HasSubstr("/quenlora/directory=radiobrowser\n"));
 }

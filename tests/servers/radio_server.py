@@ -10,7 +10,8 @@ Paths (query parameters in brackets):
   /files/NAME[?type=T]            the file DIR/NAME as it is (playlists of any content), as
                                   text/plain or the Content-Type T ("none": no type at all)
   /pls[?to=PATH]                  a PLS playlist whose File1 is http://127.0.0.1:PORT/PATH
-  /stream?mp3=FILE                an ICY stream of FILE's bytes, with
+  /stream?mp3=FILE                an ICY stream of FILE's bytes (any audio file), with
+        [type=T]                  the Content-Type T (default audio/mpeg; "none": no type)
         [metaint=N]               a metadata block after every N audio bytes (0: none)
         [titles=A|B|..]           titles, one after the other, ...
         [title_every=N]           ... changing every N audio bytes (default: never)
@@ -260,7 +261,10 @@ class Handler(socketserver.BaseRequestHandler):
             close_after = int(query["close_first_after"])
         long_meta = query.get("long_meta") == "1"
         status = "HTTP/1.0 200 OK" if query.get("status") == "HTTP" else "ICY 200 OK"
-        head = status + "\r\nContent-Type: audio/mpeg\r\n"
+        content_type = query.get("type", "audio/mpeg")
+        head = status + "\r\n"
+        if content_type != "none":
+            head += "Content-Type: %s\r\n" % content_type
         if "name" in query:
             head += "icy-name: %s%s\r\n" % (query["name"], suffix)
         if "genre" in query:
