@@ -90,6 +90,59 @@ class IcecastTest(unittest.TestCase):
         self.assertIn('"\'Café Über\'"', tree)
 
     @unittest.skipUnless(ICECAST, "icecast2 is not installed")
+    def test_plays_an_ogg_vorbis_mount_and_follows_the_source_to_its_next_file(self):
+        work = tempfile.mkdtemp(prefix="quenlora-icecast-test-")
+        self.addCleanup(shutil.rmtree, work, True)
+        icecast = Icecast()
+        self.addCleanup(icecast.close)
+        tracks = []
+        for number, (artist, title) in enumerate((("Première", "Morning"),
+                                                  ("Second Artist", "Evening"))):
+            wav = os.path.join(work, "%d.wav" % number)
+            ogg = os.path.join(work, "%d.ogg" % number)
+            subprocess.run(["sox", "-q", "-n", "-r", "44100", "-c", "2", "-b", "16", wav,
+                            "synth", "4", "sine", str(400 + 200 * number), "gain", "-6"],
+                           check=True)
+            subprocess.run(["oggenc", "-Q", "-b", "96", "-a", artist, "-t", title, "-o", ogg,
+                            wav], check=True)
+            with open(ogg, "rb") as f:
+                tracks.append(f.read())
+
+        source = Source(icecast, "/vorbis", "Ogg Wellen FM", "Ambient",
+                        content_type="application/ogg")
+        self.addCleanup(source.close)
+        server = RadioServer(work)
+        self.addCleanup(server.close)
+        with open(os.path.join(work, "live.pls"), "w") as f:
+            f.write("[playlist]\nNumberOfEntries=1\nFile1=%s\n" % icecast.url("/vorbis"))
+        device = os.path.join(work, "dsp.pcm")
+        open(device, "w").close()
+        radio = Radio(BINARY, os.path.join(work, "root"), server.url("files/live.pls"), device)
+        self.addCleanup(lambda: radio.process.poll() is None and radio.process.kill())
+        radio.send("green")
+        wait_until(lambda: icecast.listeners("/vorbis") == 1, 15, "the radio did not connect")
+        source.send(tracks[0], rate=48000)
+        time.sleep(1)
+        radio.send("dump")
+        # The source moves on to its next file: a new logical stream in the same broadcast.
+        source.send(tracks[1], rate=48000)
+        time.sleep(1)
+        radio.send("dump")
+        time.sleep(0.5)
+        source.close()
+        radio.wait_for("ok, everything played..", timeout=20)
+        self.assertEqual(radio.close(), 0)
+        tree = radio.process.stderr.read()
+        first, second = tree.find("'Première - Morning'"), tree.find("'Second Artist - Evening'")
+        self.assertGreaterEqual(first, 0, tree)
+        self.assertGreater(second, first, tree)
+        self.assertIn('"Ogg Wellen FM"', tree)
+        self.assertIn('"Ambient"', tree)
+        # Both files were heard: eight seconds at 44.1 kHz on two channels, less what Icecast
+        # held back of the first at the start.
+        self.assertGreater(os.path.getsize(device), 6 * 44100 * 4)
+
+    @unittest.skipUnless(ICECAST, "icecast2 is not installed")
     def test_plays_the_mount_through_its_own_m3u_playlist_and_directly(self):
         work = tempfile.mkdtemp(prefix="quenlora-icecast-test-")
         self.addCleanup(shutil.rmtree, work, True)

@@ -97,15 +97,17 @@ class Icecast:
 
 
 class Source:
-    """A source client on a mount: PUT with the station's name and genre, then the MP3 bytes."""
+    """A source client on a mount: PUT with the station's name and genre, then the audio bytes
+    (MP3 unless another content type is given)."""
 
-    def __init__(self, icecast, mount, name, genre):
+    def __init__(self, icecast, mount, name, genre, content_type="audio/mpeg"):
         self.socket = socket.create_connection(("127.0.0.1", icecast.port), timeout=10)
         auth = base64.b64encode(("source:" + SOURCE_PASSWORD).encode()).decode()
         self.socket.sendall((
             "PUT %s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nAuthorization: Basic %s\r\n"
-            "Content-Type: audio/mpeg\r\nIce-Name: %s\r\nIce-Genre: %s\r\nIce-Public: 0\r\n"
-            "Expect: 100-continue\r\n\r\n" % (mount, icecast.port, auth, name, genre)
+            "Content-Type: %s\r\nIce-Name: %s\r\nIce-Genre: %s\r\nIce-Public: 0\r\n"
+            "Expect: 100-continue\r\n\r\n" % (mount, icecast.port, auth, content_type, name,
+                                                genre)
         ).encode("utf-8"))
         answer = self.socket.recv(4096).decode("latin-1")
         if not answer.startswith(("HTTP/1.1 100", "HTTP/1.0 200", "HTTP/1.1 200")):
