@@ -265,6 +265,8 @@ int eAudioDecoderOgg::decode(int, int limit, SigC::Signal1<void, unsigned int> *
             e.endPending = true;
         }
         ogg_stream_pagein(&e.stream, &page);
+        if (e.codec != Engine::Other)
+            e.junk = 0; // a page of the stream played: its headers may be long (comments)
     }
 
     if (e.junk > junkLimit) {
