@@ -1,0 +1,10 @@
+// The AAC decoder under any input (see decoder_fuzz.h).
+#include "decoder_fuzz.h"
+#include "decoders.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    return fuzz::decodeAnything(data, size, "aac decoder", [](eIOBuffer &in, eIOBuffer &out) {
+        return new eAudioDecoderAAC(in, out);
+    });
+}
