@@ -162,6 +162,16 @@ bool startsWith(const std::string &text, const std::string &start)
     return text.size() >= start.size() && text.compare(0, start.size(), start) == 0;
 }
 
+// What a page lost in the middle of an 8-second stream leaves: the sound before it as the
+// reference has it, and the rest of the stream after it.
+void playsOnAfterALostPage(const Decoded &d)
+{
+    const std::string whole = referencePcm(vorbis(8), Codec::Vorbis);
+    EXPECT_LT(d.pcm.size(), whole.size());
+    EXPECT_GT(d.pcm.size(), whole.size() * 3 / 4) << "the rest plays on";
+    EXPECT_TRUE(startsWith(whole, d.pcm.substr(0, whole.size() / 4)));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Streams, DamageTest,
     testing::Values(
@@ -184,13 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                    const size_t lost = pages.size() / 2;
                    return ogg.erase(pages.at(lost), pages.at(lost + 1) - pages.at(lost));
                },
-               "application/ogg",
-               [](const Decoded &d) {
-                   const std::string whole = referencePcm(vorbis(8), Codec::Vorbis);
-                   EXPECT_LT(d.pcm.size(), whole.size());
-                   EXPECT_GT(d.pcm.size(), whole.size() * 3 / 4) << "the rest plays on";
-                   EXPECT_TRUE(startsWith(whole, d.pcm.substr(0, whole.size() / 4)));
-               }},
+               "application/ogg", playsOnAfterALostPage},
         Damage{"ogg_crc_error",
                [] {
                    std::string ogg = readFile(vorbis(8));
@@ -198,13 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                    ogg[pages.at(pages.size() / 2) + 100] ^= 0x55;
                    return ogg;
                },
-               "application/ogg",
-               [](const Decoded &d) {
-                   const std::string whole = referencePcm(vorbis(8), Codec::Vorbis);
-                   EXPECT_LT(d.pcm.size(), whole.size());
-                   EXPECT_GT(d.pcm.size(), whole.size() * 3 / 4) << "the rest plays on";
-                   EXPECT_TRUE(startsWith(whole, d.pcm.substr(0, whole.size() / 4)));
-               }},
+               "application/ogg", playsOnAfterALostPage},
         Damage{"vorbis_with_a_65000_byte_comment",
                [] { return readFile(vorbis(2, "Long - " + std::string(65000, 'x'))); },
                "application/ogg",

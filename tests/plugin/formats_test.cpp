@@ -12,13 +12,6 @@ using namespace testing_support;
 
 namespace
 {
-// Cut when the test ends, however it ends: the events outlive it.
-struct ScopedConnection {
-    ScopedConnection(sigc::connection connection) : connection(connection) {}
-    ~ScopedConnection() { connection.disconnect(); }
-    sigc::connection connection;
-};
-
 struct Station {
     const char *name;
     Codec codec;
@@ -73,17 +66,14 @@ TEST_F(PlaybackTest, AChainedOggStreamFollowsEachTracksFormatAndTitle)
     const std::string second = makeEncoded({2, 22050, 1, 64}, Codec::Vorbis, "B - Two");
     const std::string third = makeEncoded({2, 48000, 2, 64}, Codec::Opus, "C - Three");
     const std::string chained = joinFiles({first, second, third});
-    std::vector<std::pair<int, int>> formats;
-    const ScopedConnection configured =
-        audio::events().configured.connect([&](const AudioFormat &format) {
-            formats.push_back({format.sampleRate, format.channels});
-        });
+    const DeviceFormats formats;
     station(playlistFor(streamOf(chained, "type=audio/ogg&chunk=1460")));
     makeDialog();
     play();
     ASSERT_TRUE(waitForLog("ok, everything played.."));
-    EXPECT_THAT(formats, testing::ElementsAre(std::make_pair(44100, 2), std::make_pair(22050, 1),
-                                              std::make_pair(48000, 2)));
+    EXPECT_THAT(formats.seen,
+                testing::ElementsAre(std::make_pair(44100, 2), std::make_pair(22050, 1),
+                                     std::make_pair(48000, 2)));
     const auto songs = driver.textsOf(driver.findAll("eLabel", dialog.get()).at(5));
     EXPECT_THAT(songs, Contains("'A - One'"));
     EXPECT_THAT(songs, Contains("'B - Two'"));

@@ -8,8 +8,28 @@
 
 #include "boxpaths.h"
 #include "dialog_fixture.h"
+#include "events.h"
 #include "radio.h"
 #include "stream_probe.h"
+
+// Cut when the test ends, however it ends: the events outlive it.
+struct ScopedConnection {
+    ScopedConnection(sigc::connection connection) : connection(connection) {}
+    ~ScopedConnection() { connection.disconnect(); }
+    sigc::connection connection;
+};
+
+// The rate and channels of each set-up of the device while it lives.
+struct DeviceFormats {
+    DeviceFormats()
+        : connection(audio::events().configured.connect([this](const AudioFormat &format) {
+              seen.push_back({format.sampleRate, format.channels});
+          }))
+    {
+    }
+    std::vector<std::pair<int, int>> seen;
+    ScopedConnection connection;
+};
 
 class PlaybackTest : public DialogTest
 {

@@ -12,13 +12,6 @@ using namespace testing_support;
 namespace
 {
 
-// Cut when the test ends, however it ends: the events outlive it.
-struct ScopedConnection {
-    ScopedConnection(sigc::connection connection) : connection(connection) {}
-    ~ScopedConnection() { connection.disconnect(); }
-    sigc::connection connection;
-};
-
 TEST_F(PlaybackTest, AtTheRealTimeRateTheDeviceNeverRunsDryAndTheBufferStaysBounded)
 {
     allowModalRunsFor(150000);

@@ -40,18 +40,27 @@ protected:
     {
         return driver.textsOf(driver.findAll("eLabel", dialog.get()).at(1));
     }
+    // Plays a station whose stream has these options, with reconnection on.
+    void playReconnecting(const std::string &file, const std::string &options)
+    {
+        reconnectSetting(true);
+        station(playlistFor(streamOf(file, options)));
+        makeDialog();
+        play();
+    }
+    // Plays, with reconnection on, a one-second stream whose later tries all fail this way,
+    // until it has dropped.
+    void playUntilTheDrop(const char *later)
+    {
+        playReconnecting(makeMp3({1}), std::string("later=") + later);
+        ASSERT_TRUE(driver.runUntil([&] { return log.indexOf("the stream dropped") >= 0; },
+                                    std::chrono::seconds(10)));
+    }
     // Turns the loop for this long.
     void runFor(std::chrono::milliseconds time)
     {
         driver.runUntil([] { return false; }, time);
     }
-};
-
-// Cut when the test ends, however it ends: the events outlive it.
-struct ScopedConnection {
-    ScopedConnection(sigc::connection connection) : connection(connection) {}
-    ~ScopedConnection() { connection.disconnect(); }
-    sigc::connection connection;
 };
 
 // The silence a listener must accept: for each drop, the time the reconnection took beyond
@@ -126,13 +135,7 @@ TEST_F(ReconnectTest, WithoutTheSettingTheEndOfTheStreamEndsTheRun)
 
 TEST_F(ReconnectTest, AServerThatClosesEveryLaterTryAtOnceIsTriedAfterGrowingWaits)
 {
-    reconnectSetting(true);
-    const std::string mp3 = makeMp3({1});
-    station(playlistFor(streamOf(mp3, "later=close")));
-    makeDialog();
-    play();
-    ASSERT_TRUE(driver.runUntil([&] { return log.indexOf("the stream dropped") >= 0; },
-                                std::chrono::seconds(10)));
+    playUntilTheDrop("close");
     // Tries at once and after 1, 2 and 4 seconds: the fourth seven seconds after the drop.
     runFor(std::chrono::milliseconds(7600));
     EXPECT_EQ(streamRequests(), 5);
@@ -149,13 +152,7 @@ TEST_F(ReconnectTest, AServerThatClosesEveryLaterTryAtOnceIsTriedAfterGrowingWai
 // during one) takes the run down with its timer and connection.
 TEST_F(ReconnectTest, MinimiseAndCloseWorkWhileReconnecting)
 {
-    reconnectSetting(true);
-    const std::string mp3 = makeMp3({1});
-    station(playlistFor(streamOf(mp3, "later=close")));
-    makeDialog();
-    play();
-    ASSERT_TRUE(driver.runUntil([&] { return log.indexOf("the stream dropped") >= 0; },
-                                std::chrono::seconds(10)));
+    playUntilTheDrop("close");
     eTimer restore(eApp);
     restore.timeout.connect([&] { driver.press({"ok"}); });
     restore.start(3500);
@@ -173,11 +170,7 @@ TEST_F(ReconnectTest, MinimiseAndCloseWorkWhileReconnecting)
 
 TEST_F(ReconnectTest, ARefusalOfALaterTryIsShownAndTriedAgain)
 {
-    reconnectSetting(true);
-    const std::string mp3 = makeMp3({1});
-    station(playlistFor(streamOf(mp3, "later=404")));
-    makeDialog();
-    play();
+    playUntilTheDrop("404");
     ASSERT_TRUE(waitForLog("reconnection answered 404 (Not Found)"));
     ASSERT_TRUE(driver.runUntil([&] { return streamRequests() >= 3; }, std::chrono::seconds(5)));
     EXPECT_THAT(statusTexts(), Contains("Reconnecting... (error: 404 (Not Found))"));
@@ -187,14 +180,10 @@ TEST_F(ReconnectTest, ARefusalOfALaterTryIsShownAndTriedAgain)
 
 TEST_F(ReconnectTest, ADropInsideAMetadataBlockLeavesNoPartOfItBehind)
 {
-    reconnectSetting(true);
     const std::string mp3 = makeMp3({3});
     // The first connection ends ten bytes into its first metadata block; the second plays the
     // whole file, and its end is a drop too.
-    station(playlistFor(streamOf(mp3, "metaint=16000&titles=Song&numbered=1"
-                                      "&close_first_after=16011")));
-    makeDialog();
-    play();
+    playReconnecting(mp3, "metaint=16000&titles=Song&numbered=1&close_first_after=16011");
     ASSERT_TRUE(driver.runUntil([&] { return streamRequests() >= 3; }, std::chrono::seconds(20)));
     stop();
     for (const auto &title : songTexts())
@@ -209,20 +198,13 @@ TEST_F(ReconnectTest, ADropInsideAMetadataBlockLeavesNoPartOfItBehind)
 
 TEST_F(ReconnectTest, AStreamInAnotherFormatAfterTheDropSetsTheOutputUpAgain)
 {
-    reconnectSetting(true);
-    const std::string first = makeMp3({2});
     const std::string later = makeMp3({2, 22050, 1, 64});
-    std::vector<std::pair<int, int>> formats;
-    const ScopedConnection configured =
-        audio::events().configured.connect([&](const AudioFormat &format) {
-            formats.push_back({format.sampleRate, format.channels});
-        });
-    station(playlistFor(streamOf(first, "close_first_after=16000&later_mp3=" + urlEncoded(later))));
-    makeDialog();
-    play();
+    const DeviceFormats formats;
+    playReconnecting(makeMp3({2}), "close_first_after=16000&later_mp3=" + urlEncoded(later));
     ASSERT_TRUE(driver.runUntil([&] { return streamRequests() >= 3; }, std::chrono::seconds(20)));
     stop();
-    EXPECT_THAT(formats, testing::ElementsAre(std::make_pair(44100, 2), std::make_pair(22050, 1)));
+    EXPECT_THAT(formats.seen,
+                testing::ElementsAre(std::make_pair(44100, 2), std::make_pair(22050, 1)));
     EXPECT_NE(captured().find(mpg123Pcm(later)), std::string::npos);
     EXPECT_TRUE(driver.modalRuns().empty());
 }

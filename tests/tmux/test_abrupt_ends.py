@@ -34,6 +34,17 @@ class AbruptEndTest(unittest.TestCase):
         self.assertIsNone(s.terminal_usable())
         return log
 
+    def end_promptly_with(self, s, number):
+        """Ends the radio with the signal, which must take it down within a second and a half;
+        its log."""
+        os.kill(s.pid(), number)
+        began = time.time()
+        self.assertEqual(s.exit_status(), 0)
+        self.assertLess(time.time() - began, 1.5, "ended promptly")
+        log = s.log()
+        self.assertTrue(decoder_word_set_and_restored(log), log)
+        return log
+
     def test_a_signal_while_playing(self):
         for number in SIGNALS:
             with self.subTest(signal=number.name):
@@ -96,12 +107,7 @@ class AbruptEndTest(unittest.TestCase):
                 s.keys("g")
                 s.wait_for("Locating Server...")
                 time.sleep(0.5)
-                os.kill(s.pid(), number)
-                began = time.time()
-                self.assertEqual(s.exit_status(), 0)
-                self.assertLess(time.time() - began, 1.5, "ended promptly")
-                log = s.log()
-                self.assertTrue(decoder_word_set_and_restored(log), log)
+                self.end_promptly_with(s, number)
 
     def stalled_download(self, root, answer):
         """Settings, Download and Replace, with the directory's answer set by answer; the
@@ -133,12 +139,7 @@ class AbruptEndTest(unittest.TestCase):
                 wget = "wget --tries=1 .*" + re.escape(root)
                 self.assertTrue(running(wget), "wget is waiting")
                 time.sleep(0.5)
-                os.kill(s.pid(), number)
-                began = time.time()
-                self.assertEqual(s.exit_status(), 0)
-                self.assertLess(time.time() - began, 1.5, "ended promptly")
-                log = s.log()
-                self.assertTrue(decoder_word_set_and_restored(log), log)
+                self.end_promptly_with(s, number)
                 self.assertIsNone(s.terminal_usable())
                 self.assertFalse(running(wget), "wget was ended with the radio")
 
