@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(result % 2 == 0 || result < 0, "a result of half a sample");
         check(!gaveUp || result < 0, "decoded again after giving up");
         gaveUp = gaveUp || result < 0;
-        check(decoder.minimumInput() >= 1 && decoder.minimumInput() <= 2881,
+        // 0 only while frames of a new format wait in the library for the next call.
+        check(decoder.minimumInput() >= 0 && decoder.minimumInput() <= 2881,
               "the minimum input holds back more than a frame");
 
         const AudioFormat &format = decoder.format;
