@@ -104,6 +104,9 @@ void eAudioDecoderMP3::resync()
     engine->junk = 0;
     engine->tagLeft = 0;
     engine->exhausted = false; // a new stream starts: the old one's junk says nothing of it
+    // A format the library announced is the one it holds now: it does not announce it again.
+    if (engine->formatPending)
+        format = engine->pendingFormat;
     engine->formatPending = false;
 }
 

@@ -55,6 +55,9 @@ inline int decodeAnything(const uint8_t *data, size_t size, const char *name, co
         check(pcm.size() - pcmBefore == (result > 0 ? result : 0), name,
               "the PCM differs from the result");
         const AudioFormat &format = decoder->format;
+        if (result > 0 && result % (2 * format.channels) != 0)
+            fprintf(stderr, "%s: %d bytes at %d Hz on %d channel(s)\n", name, result,
+                    format.sampleRate, format.channels);
         check(result <= 0 || result % (2 * format.channels) == 0, name,
               "a result of part of a frame");
         check(!gaveUp || result < 0, name, "decoded again after giving up");
