@@ -16,7 +16,9 @@
 namespace
 {
 // "Key=value;" pairs: a block that does not begin with "Stream" is the title as it stands;
-// otherwise each complete pair sets its key, and reading stops at the first incomplete one.
+// otherwise each complete pair sets its key, and reading stops at the first incomplete one. A
+// value in single quotes runs to the first closing quote that a ";" or the block's end
+// follows; any other value runs to the next ";".
 void readBlock(const std::string &block, std::string &title)
 {
     if (block.compare(0, 6, "Stream") != 0) {
@@ -28,12 +30,20 @@ void readBlock(const std::string &block, std::string &title)
         const size_t equals = block.find('=', at);
         if (equals == std::string::npos)
             return;
-        const size_t semicolon = block.find(';', equals + 1);
-        if (semicolon == std::string::npos)
+        const std::string rest = block.substr(equals + 1);
+        size_t end = std::string::npos;
+        if (!rest.empty() && rest[0] == '\'') {
+            for (size_t quote = 1; quote < rest.size() && end == std::string::npos; ++quote)
+                if (rest[quote] == '\'' && (quote + 1 == rest.size() || rest[quote + 1] == ';'))
+                    end = quote + 1;
+        }
+        if (end == std::string::npos)
+            end = rest.find(';');
+        if (end == std::string::npos)
             return;
         if (block.compare(at, equals - at, "StreamTitle") == 0)
-            title = block.substr(equals + 1, semicolon - equals - 1);
-        at = semicolon + 1;
+            title = rest.substr(0, end);
+        at = equals + 1 + end + 1;
     }
 }
 
