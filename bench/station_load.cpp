@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "boxpaths.h"
+#include "box_path_setup.h"
 #include "ecombobox.h"
 #include "quenlo_dialog.h"
 #include "store.h"

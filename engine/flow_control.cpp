@@ -3,7 +3,7 @@
 #include <edebug.h>
 #include <gettext.h>
 
-#include "quenlo_dialog.h"
+#include "playback_display.h"
 #include "stream_decoder.h"
 
 void StreamDecoder::checkFlow(int flags)
@@ -39,9 +39,7 @@ void StreamDecoder::checkFlow(int flags)
     if (outSize < highWaterMark) {
         int produced = 0;
         if (audioDecoder->minimumInput() <= inSize) {
-            SigC::Signal1<void, unsigned int> newStreamId;
-            newStreamId.connect(SigC::slot(*this, &StreamDecoder::newAudioStreamIdFound));
-            produced = audioDecoder->decode(flags, decodeLimit, &newStreamId);
+            produced = audioDecoder->decode(flags, decodeLimit);
             if (produced > 0) {
                 compressedDecoded += inSize - input.size();
                 pcmDecoded += produced;

@@ -4,7 +4,7 @@
 #include <edebug.h>
 
 #include "icy_stream.h"
-#include "quenlo_dialog.h"
+#include "playback_display.h"
 #include "stream_decoder.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include <gettext.h>
 
 #include "icy_stream.h"
-#include "quenlo_dialog.h"
+#include "playback_display.h"
 #include "stream_decoder.h"
 
 namespace

@@ -4,10 +4,10 @@
 #include <gettext.h>
 
 #include "icy_stream.h"
-#include "quenlo_dialog.h"
+#include "playback_display.h"
 
-StreamDecoder::StreamDecoder(const char *url, QuenloDialog *dialog, int minBufferBytes)
-    : dialog(dialog), input(8192), output(262144), lock(100)
+StreamDecoder::StreamDecoder(const char *url, PlaybackDisplay *dialog, int minBufferBytes)
+    : dialog(dialog), input(inputChunk), output(outputHighWater), lock(100)
 {
     state = Starting;
     connection = 0;
@@ -28,8 +28,8 @@ StreamDecoder::StreamDecoder(const char *url, QuenloDialog *dialog, int minBuffe
     prepare(minBufferBytes);
 }
 
-StreamDecoder::StreamDecoder(eHTTPConnection *answered, QuenloDialog *dialog, int minBufferBytes)
-    : dialog(dialog), input(8192), output(262144), lock(100)
+StreamDecoder::StreamDecoder(eHTTPConnection *answered, PlaybackDisplay *dialog, int minBufferBytes)
+    : dialog(dialog), input(inputChunk), output(outputHighWater), lock(100)
 {
     state = Starting;
     sink = 0;
@@ -87,7 +87,7 @@ void StreamDecoder::prepare(int minBufferBytes)
     audioDecoder = 0;
     useDecoder(eAudioDecoder::create(0, input, output));
 
-    highWaterMark = 262144;
+    highWaterMark = outputHighWater;
     // Playing starts only below the mark: a larger (hand-edited) setting would never play.
     if (minBufferBytes >= highWaterMark) {
         eDebug("minimum buffer %d is not below %d: using %d", minBufferBytes, highWaterMark,
@@ -172,8 +172,7 @@ eHTTPDataSource *StreamDecoder::createStreamSink(eHTTPConnection *connection)
         streamReceived = true;
         pcmAtStreamStart = pcmDecoded;
     }
-    statusText = _("playing...");
-    eDebug("%s", statusText.c_str());
+    eDebug("%s", _("playing..."));
     if (again)
         showNowPlaying();
     return sink;
@@ -186,9 +185,4 @@ void StreamDecoder::useDecoder(eAudioDecoder *decoder)
         delete audioDecoder;
     audioDecoder = decoder;
     audioDecoder->titleFound.connect(SigC::slot(*this, &StreamDecoder::titleFound));
-}
-
-void StreamDecoder::newAudioStreamIdFound(unsigned int id)
-{
-    eDebug("StreamDecoder::newAudioStreamIdFound(%02x)", id);
 }

@@ -13,7 +13,7 @@
 #include <etimer.h>
 #include <sigc_compat.h>
 
-class QuenloDialog;
+class PlaybackDisplay;
 class scHTTPStream;
 
 class StreamDecoder : public SigC::Object
@@ -21,6 +21,10 @@ class StreamDecoder : public SigC::Object
 public:
     // Playback states.
     enum { Starting, NoDevice, Buffering, Throttled, Playing, Finished };
+    // The PCM the output buffer holds above which network reads stop; the output buffer grows
+    // in steps of this size, the input buffer in steps of inputChunk.
+    static const int outputHighWater = 262144;
+    static const int inputChunk = 8192;
     // The most PCM one device event takes from the output buffer.
     static const int writeSize = 65536;
     // The compressed bytes one decode call may consume.
@@ -41,7 +45,7 @@ private:
     int highWaterMark;  // output bytes above which network reads are disabled
     int minBufferBytes; // output bytes to exceed before the device is started
     int requestError;
-    QuenloDialog *dialog;
+    PlaybackDisplay *dialog;
     eAudioDecoder *audioDecoder;
     eIOBuffer input;  // compressed bytes from the sink
     eIOBuffer output; // PCM for the device
@@ -93,7 +97,6 @@ private:
     void reconnect();
     bool newStreamArrived(eHTTPConnection *connection);
     int bufferedMs();
-    void newAudioStreamIdFound(unsigned int id);
 
     void checkFlow(int flags);
     void adjustReceiveBatch();
@@ -118,11 +121,11 @@ private:
 
 public:
     // Plays the stream at url.
-    StreamDecoder(const char *url, QuenloDialog *dialog, int minBufferBytes);
+    StreamDecoder(const char *url, PlaybackDisplay *dialog, int minBufferBytes);
     // Plays the stream that answered on a connection made by someone else (the station lookup,
     // which asked for it with prepareRequest), from inside its createDataSink: the run takes the
     // connection over, and streamSink gives the receiver to return there.
-    StreamDecoder(eHTTPConnection *answered, QuenloDialog *dialog, int minBufferBytes);
+    StreamDecoder(eHTTPConnection *answered, PlaybackDisplay *dialog, int minBufferBytes);
     virtual ~StreamDecoder();
 
     eHTTPDataSource *streamSink();

@@ -138,7 +138,8 @@ void QuenloDialog::setIcyName(eString &name)
 
 void QuenloDialog::about()
 {
-    eMessageBox box(aboutText, _("About"), 17, 1, 0);
+    eMessageBox box(aboutText, _("About"), eMessageBox::btOK | eMessageBox::iconInfo,
+                    eMessageBox::btOK, 0);
     box.cmove(ePoint(160, 130));
     box.show();
     box.exec();

@@ -12,6 +12,7 @@
 #include <ewindow.h>
 #include <xmltree.h>
 
+#include "playback_display.h"
 #include "widgets.h"
 
 class StationLookup;
@@ -19,7 +20,7 @@ class StreamDecoder;
 class eHTTPConnection;
 class eHTTPDataSource;
 
-class QuenloDialog : public eWindow
+class QuenloDialog : public eWindow, public PlaybackDisplay
 {
     eComboBox *stationBox;
     eLabel *titleLabel;
@@ -71,11 +72,12 @@ public:
     // Ends the lookup with "Station not reachable: " and the reason.
     void unreachable(const char *reason);
 
-    void setStatus(const eString &text);
-    void setError(const char *text);
-    void setStreamTitle(eString &title);
-    void setIcyGenre(eString &genre);
-    void setIcyName(eString &name);
+    // What a playback run reports.
+    void setStatus(const eString &text) override;
+    void setError(const char *text) override;
+    void setStreamTitle(eString &title) override;
+    void setIcyGenre(eString &genre) override;
+    void setIcyName(eString &name) override;
 };
 
 #endif

@@ -100,7 +100,10 @@ bool fetchDirectory(FileReplacement &replacement, const char *directory, int lim
 
 void QuenloSettingsDialog::download()
 {
-    eMessageBox box(_("Do you want to replace /var/etc/stations.xml?"), _("Replace"), 76, 1, 0);
+    // The default named is OK, which this box does not show, so the focus starts on Yes.
+    eMessageBox box(_("Do you want to replace /var/etc/stations.xml?"), _("Replace"),
+                    eMessageBox::btYes | eMessageBox::btNo | eMessageBox::iconQuestion,
+                    eMessageBox::btOK, 0);
     box.show();
     const int answer = box.exec();
     box.hide();

@@ -7,7 +7,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "boxpaths.h"
+#include "box_path_setup.h"
 #include "choice.h"
 #include "edebug.h"
 #include "log.h"

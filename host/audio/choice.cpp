@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include "backend.h"
+#include "box_path_setup.h"
 #include "boxpath.h"
-#include "boxpaths.h"
 #include "edebug.h"
 #include "oss_output.h"
 

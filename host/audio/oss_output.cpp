@@ -11,8 +11,8 @@
 #include <sys/soundcard.h>
 #include <unistd.h>
 
+#include "box_path_setup.h"
 #include "boxpath.h"
-#include "boxpaths.h"
 #include "edebug.h"
 
 namespace audio

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "boxpaths.h"
+#include "box_path_setup.h"
 
 namespace boxpaths
 {

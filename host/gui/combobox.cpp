@@ -47,14 +47,14 @@ void eListBoxBase::append(eListBoxEntry *entry)
 }
 
 eListBoxEntryText::eListBoxEntryText(eListBoxBase *list, const char *text, void *key, int,
-                                     const eString &helpText, int)
-    : eListBoxEntryText(list, eString(text), key, 0, helpText, 0)
+                                     const eString &, int)
+    : eListBoxEntryText(list, eString(text), key)
 {
 }
 
 eListBoxEntryText::eListBoxEntryText(eListBoxBase *list, const eString &text, void *key, int,
-                                     const eString &helpText, int)
-    : eListBoxEntry(list), text(text), key(key), helpText(helpText)
+                                     const eString &, int)
+    : eListBoxEntry(list), text(text), key(key)
 {
     // Last, so that the list sees a complete row.
     if (list)

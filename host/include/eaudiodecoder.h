@@ -26,7 +26,7 @@ public:
     // Returns the PCM bytes produced, or a negative value when it can go no further. All PCM of
     // one call is in one format, the one format tells after the call: at a change of format a
     // call ends early, and the next goes on in the new one.
-    virtual int decode(int flags, int limit, SigC::Signal1<void, unsigned int> *newStreamId) = 0;
+    virtual int decode(int flags, int limit) = 0;
     // Forgets partial input (after a seek or a change of stream).
     virtual void resync() = 0;
     // The input needed before decode can make progress.
@@ -52,7 +52,7 @@ class eAudioDecoderMP3 : public eAudioDecoder
 public:
     eAudioDecoderMP3(eIOBuffer &input, eIOBuffer &output);
     ~eAudioDecoderMP3() override;
-    int decode(int flags, int limit, SigC::Signal1<void, unsigned int> *newStreamId) override;
+    int decode(int flags, int limit) override;
     void resync() override;
     int minimumInput() override;
 

@@ -48,7 +48,8 @@ private:
 class eListBoxEntryText : public eListBoxEntry
 {
 public:
-    // keyType 0: the row does not own its key.
+    // keyType 0: the row does not own its key. A row shows no help text; align and helpText
+    // are taken as the plug-in passes them.
     eListBoxEntryText(eListBoxBase *list, const char *text = nullptr, void *key = nullptr,
                       int align = 0, const eString &helpText = eString(), int keyType = 0);
     eListBoxEntryText(eListBoxBase *list, const eString &text, void *key = nullptr, int align = 0,
@@ -56,12 +57,10 @@ public:
     ~eListBoxEntryText() override;
     const eString &getText() const override { return text; }
     void *getKey() const { return key; }
-    const eString &getHelpText() const { return helpText; }
 
 private:
     eString text;
     void *key;
-    eString helpText;
 };
 
 // A chooser: shows its current row; OK opens the list, the arrows choose, OK takes, Exit cancels.

@@ -15,7 +15,6 @@ using Object = sigc::trackable;
 
 template <class R> using Signal0 = sigc::signal<R()>;
 template <class R, class A1> using Signal1 = sigc::signal<R(A1)>;
-template <class R, class A1, class A2> using Signal2 = sigc::signal<R(A1, A2)>;
 
 // A member-function slot bound to an object.
 template <class Obj, class Cls, class R, class... Args>

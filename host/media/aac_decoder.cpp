@@ -100,7 +100,7 @@ void eAudioDecoderAAC::resync()
     engine->held.clear();
 }
 
-int eAudioDecoderAAC::decode(int, int limit, SigC::Signal1<void, unsigned int> *)
+int eAudioDecoderAAC::decode(int, int limit)
 {
     Engine &e = *engine;
     if (e.exhausted || !e.handle)

@@ -139,11 +139,11 @@ public:
         : eAudioDecoder(input, output), type(contentType ? contentType : "")
     {
     }
-    int decode(int flags, int limit, SigC::Signal1<void, unsigned int> *newStreamId) override
+    int decode(int flags, int limit) override
     {
         if (!chosen && !choose())
             return unsupportedStream ? -1 : 0;
-        const int produced = chosen->decode(flags, limit, newStreamId);
+        const int produced = chosen->decode(flags, limit);
         format = chosen->format;
         return produced;
     }

@@ -15,7 +15,7 @@ class eAudioDecoderAAC : public eAudioDecoder
 public:
     eAudioDecoderAAC(eIOBuffer &input, eIOBuffer &output);
     ~eAudioDecoderAAC() override;
-    int decode(int flags, int limit, SigC::Signal1<void, unsigned int> *newStreamId) override;
+    int decode(int flags, int limit) override;
     void resync() override;
     int minimumInput() override;
 
@@ -31,7 +31,7 @@ class eAudioDecoderOgg : public eAudioDecoder
 public:
     eAudioDecoderOgg(eIOBuffer &input, eIOBuffer &output);
     ~eAudioDecoderOgg() override;
-    int decode(int flags, int limit, SigC::Signal1<void, unsigned int> *newStreamId) override;
+    int decode(int flags, int limit) override;
     void resync() override;
     int minimumInput() override;
 

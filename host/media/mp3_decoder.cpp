@@ -110,7 +110,7 @@ void eAudioDecoderMP3::resync()
     engine->formatPending = false;
 }
 
-int eAudioDecoderMP3::decode(int, int limit, SigC::Signal1<void, unsigned int> *)
+int eAudioDecoderMP3::decode(int, int limit)
 {
     Engine &e = *engine;
     if (!e.handle || e.exhausted)

@@ -209,7 +209,7 @@ int emit(eAudioDecoderOgg::Engine &e, eIOBuffer &output, const short *samples, l
 }
 } // namespace
 
-int eAudioDecoderOgg::decode(int, int limit, SigC::Signal1<void, unsigned int> *)
+int eAudioDecoderOgg::decode(int, int limit)
 {
     Engine &e = *engine;
     if (e.exhausted)

@@ -49,7 +49,7 @@ inline int decodeAnything(const uint8_t *data, size_t size, const char *name, co
 
         const int before = compressed.size();
         const int pcmBefore = pcm.size();
-        const int result = decoder->decode(0, limit, nullptr);
+        const int result = decoder->decode(0, limit);
         const int taken = before - compressed.size();
         check(taken >= 0 && taken <= limit, name, "took more input than the limit");
         check(pcm.size() - pcmBefore == (result > 0 ? result : 0), name,

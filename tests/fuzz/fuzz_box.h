@@ -8,7 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "boxpaths.h"
+#include "box_path_setup.h"
 #include "desktop.h"
 #include "store.h"
 #include "test_support.h"

@@ -47,7 +47,7 @@ Decoded decodeInPieces(const std::string &bytes, const char *contentType, unsign
             at += n;
         }
         const int before = input.size();
-        const int produced = decoder->decode(0, 16384, nullptr);
+        const int produced = decoder->decode(0, 16384);
         EXPECT_LE(before - input.size(), 16384) << "took more input than the limit";
         if (produced < 0) {
             decoded.gaveUp = true;

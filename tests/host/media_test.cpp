@@ -47,7 +47,7 @@ std::string decodeInPieces(const std::string &mp3, unsigned seed, int largestPie
         const int before = input.size();
         int produced = 0;
         if (decoder.minimumInput() <= input.size())
-            produced = decoder.decode(0, limit, nullptr);
+            produced = decoder.decode(0, limit);
         EXPECT_GE(produced, 0);
         EXPECT_LE(before - input.size(), limit) << "took more input than the limit";
         pcm += drain(output);
@@ -168,12 +168,12 @@ TEST(Mp3Decoder, GivesUpOnInputWithoutFramesWithinABoundedStretch)
             c = static_cast<char>((random() & 0xF0) | 0x05); // never a frame header's 0xFF
         input.write(junk.data(), 4096);
         fed += 4096;
-        result = decoder.decode(0, 16384, nullptr);
+        result = decoder.decode(0, 16384);
     }
     EXPECT_LT(result, 0);
     EXPECT_LE(fed, 128 * 1024);
     EXPECT_EQ(output.size(), 0);
-    EXPECT_LT(decoder.decode(0, 16384, nullptr), 0) << "the end stays the end";
+    EXPECT_LT(decoder.decode(0, 16384), 0) << "the end stays the end";
 
     // Until a resync: the stream that follows it is decoded.
     input.clear();
@@ -181,7 +181,7 @@ TEST(Mp3Decoder, GivesUpOnInputWithoutFramesWithinABoundedStretch)
     const std::string path = makeMp3({});
     const std::string mp3 = readFile(path);
     input.write(mp3.data(), static_cast<int>(mp3.size()));
-    while (decoder.decode(0, 16384, nullptr) > 0) {
+    while (decoder.decode(0, 16384) > 0) {
     }
     EXPECT_TRUE(drain(output) == mpg123Pcm(path));
 }
@@ -204,6 +204,6 @@ TEST(Mp3Decoder, NeedsOneByteAndDecodesNothingFromNothing)
     eIOBuffer input(8192), output(262144);
     eAudioDecoderMP3 decoder(input, output);
     EXPECT_EQ(decoder.minimumInput(), 1);
-    EXPECT_EQ(decoder.decode(0, 16384, nullptr), 0);
+    EXPECT_EQ(decoder.decode(0, 16384), 0);
     EXPECT_EQ(decoder.format.sampleFormat, AudioFormat::SampleS16);
 }

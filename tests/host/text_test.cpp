@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
+#include "box_path_setup.h"
 #include "boxpath.h"
-#include "boxpaths.h"
 #include "edebug.h"
 #include "estring.h"
 #include "test_support.h"

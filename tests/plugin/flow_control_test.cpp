@@ -7,7 +7,8 @@ using namespace testing_support;
 
 namespace
 {
-enum { Starting, NoDevice, Buffering, Throttled, Playing, Finished };
+// The engine's own playback states.
+using Run = StreamDecoder;
 
 struct Step {
     const char *name;
@@ -58,220 +59,38 @@ TEST_P(RegulatorTest, OneRunOfTheRegulator)
     EXPECT_EQ(probe->output()->isStarted(), s.expectNotifier);
 }
 
-const int mark = 262144;
+const int mark = Run::outputHighWater;
 
-INSTANTIATE_TEST_SUITE_P(Steps, RegulatorTest,
-                         testing::Values(Step{"first_data_buffers_then_decodes",
-                                              Starting,
-                                              500,
-                                              0,
-                                              5000,
-                                              true,
-                                              false,
-                                              Buffering,
-                                              {"Buffering..."},
-                                              1,
-                                              true,
-                                              false},
-                                         Step{"exactly_the_minimum_does_not_start",
-                                              Buffering,
-                                              500,
-                                              8192,
-                                              100,
-                                              true,
-                                              false,
-                                              Buffering,
-                                              {},
-                                              1,
-                                              true,
-                                              false},
-                                         Step{"one_byte_more_starts_playing",
-                                              Buffering,
-                                              500,
-                                              8193,
-                                              100,
-                                              true,
-                                              false,
-                                              Playing,
-                                              {"Playing..."},
-                                              1,
-                                              true,
-                                              true},
-                                         Step{"what_a_call_decodes_counts_at_the_next",
-                                              Buffering,
-                                              500,
-                                              0,
-                                              20000,
-                                              true,
-                                              false,
-                                              Buffering,
-                                              {},
-                                              1,
-                                              true,
-                                              false},
-                                         Step{"exactly_the_mark_neither_throttles_nor_decodes",
-                                              Playing,
-                                              500,
-                                              mark,
-                                              100,
-                                              true,
-                                              true,
-                                              Playing,
-                                              {},
-                                              0,
-                                              true,
-                                              true},
-                                         Step{"above_the_mark_throttles",
-                                              Playing,
-                                              500,
-                                              mark + 1,
-                                              100,
-                                              true,
-                                              true,
-                                              Throttled,
-                                              {},
-                                              0,
-                                              false,
-                                              true},
-                                         Step{"below_the_mark_with_room_plays_on",
-                                              Throttled,
-                                              500,
-                                              100000,
-                                              1000,
-                                              false,
-                                              true,
-                                              Playing,
-                                              {},
-                                              1,
-                                              true,
-                                              true},
-                                         Step{"below_the_mark_without_room_stays",
-                                              Throttled,
-                                              500,
-                                              mark - 10,
-                                              1000,
-                                              false,
-                                              true,
-                                              Throttled,
-                                              {},
-                                              1,
-                                              false,
-                                              true},
-                                         Step{"too_little_input_decodes_nothing_but_reads",
-                                              Playing,
-                                              10,
-                                              1000,
-                                              100,
-                                              false,
-                                              true,
-                                              Playing,
-                                              {},
-                                              0,
-                                              true,
-                                              true,
-                                              20},
-                                         Step{"empty_output_buffers_again",
-                                              Playing,
-                                              0,
-                                              0,
-                                              0,
-                                              true,
-                                              true,
-                                              Buffering,
-                                              {"Buffering..."},
-                                              0,
-                                              true,
-                                              false},
-                                         Step{"decoder_end_finishes_and_stops_reading",
-                                              Playing,
-                                              500,
-                                              1000,
-                                              -1,
-                                              true,
-                                              true,
-                                              Finished,
-                                              {},
-                                              1,
-                                              false,
-                                              true},
-                                         Step{"decoder_end_while_buffering_plays_out",
-                                              Buffering,
-                                              500,
-                                              5000,
-                                              -1,
-                                              true,
-                                              false,
-                                              Finished,
-                                              {"Playing..."},
-                                              1,
-                                              false,
-                                              true},
-                                         Step{"decoder_end_with_nothing_decoded_ends_the_run",
-                                              Buffering,
-                                              500,
-                                              0,
-                                              -1,
-                                              true,
-                                              false,
-                                              Finished,
-                                              {},
-                                              1,
-                                              false,
-                                              true},
-                                         Step{"finished_stays_finished_above_the_mark",
-                                              Finished,
-                                              500,
-                                              mark + 1,
-                                              0,
-                                              false,
-                                              true,
-                                              Finished,
-                                              {},
-                                              0,
-                                              false,
-                                              true},
-                                         Step{"finished_never_reads_again",
-                                              Finished,
-                                              500,
-                                              1000,
-                                              100,
-                                              false,
-                                              true,
-                                              Finished,
-                                              {},
-                                              1,
-                                              false,
-                                              true},
-                                         Step{"finished_and_empty_ends_the_output",
-                                              Finished,
-                                              500,
-                                              0,
-                                              100,
-                                              false,
-                                              true,
-                                              Finished,
-                                              {"Stream ended."},
-                                              0,
-                                              false,
-                                              false},
-                                         Step{"buffering_past_the_mark_in_one_go_still_starts",
-                                              Buffering,
-                                              500,
-                                              mark + 50000,
-                                              0,
-                                              true,
-                                              false,
-                                              Throttled,
-                                              {"Playing..."},
-                                              0,
-                                              false,
-                                              true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+// One row per step: the run's state and buffers before it, what the decoder makes of a call
+// (-1: it gives up), whether the connection reads and the output's notifier is on; then the
+// state after it, the status lines shown, the decode calls made, and reading and notifier
+// after it. A thirteenth column, where present, is the decoder's minimum input.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Steps, RegulatorTest, testing::Values(
+    Step{"first_data_buffers_then_decodes",                Run::Starting,  500, 0,            5000,  true,  false, Run::Buffering, {"Buffering..."},  1, true,  false},
+    Step{"exactly_the_minimum_does_not_start",             Run::Buffering, 500, 8192,         100,   true,  false, Run::Buffering, {},                1, true,  false},
+    Step{"one_byte_more_starts_playing",                   Run::Buffering, 500, 8193,         100,   true,  false, Run::Playing,   {"Playing..."},    1, true,  true},
+    Step{"what_a_call_decodes_counts_at_the_next",         Run::Buffering, 500, 0,            20000, true,  false, Run::Buffering, {},                1, true,  false},
+    Step{"exactly_the_mark_neither_throttles_nor_decodes", Run::Playing,   500, mark,         100,   true,  true,  Run::Playing,   {},                0, true,  true},
+    Step{"above_the_mark_throttles",                       Run::Playing,   500, mark + 1,     100,   true,  true,  Run::Throttled, {},                0, false, true},
+    Step{"below_the_mark_with_room_plays_on",              Run::Throttled, 500, 100000,       1000,  false, true,  Run::Playing,   {},                1, true,  true},
+    Step{"below_the_mark_without_room_stays",              Run::Throttled, 500, mark - 10,    1000,  false, true,  Run::Throttled, {},                1, false, true},
+    Step{"too_little_input_decodes_nothing_but_reads",     Run::Playing,   10,  1000,         100,   false, true,  Run::Playing,   {},                0, true,  true,  20},
+    Step{"empty_output_buffers_again",                     Run::Playing,   0,   0,            0,     true,  true,  Run::Buffering, {"Buffering..."},  0, true,  false},
+    Step{"decoder_end_finishes_and_stops_reading",         Run::Playing,   500, 1000,         -1,    true,  true,  Run::Finished,  {},                1, false, true},
+    Step{"decoder_end_while_buffering_plays_out",          Run::Buffering, 500, 5000,         -1,    true,  false, Run::Finished,  {"Playing..."},    1, false, true},
+    Step{"decoder_end_with_nothing_decoded_ends_the_run",  Run::Buffering, 500, 0,            -1,    true,  false, Run::Finished,  {},                1, false, true},
+    Step{"finished_stays_finished_above_the_mark",         Run::Finished,  500, mark + 1,     0,     false, true,  Run::Finished,  {},                0, false, true},
+    Step{"finished_never_reads_again",                     Run::Finished,  500, 1000,         100,   false, true,  Run::Finished,  {},                1, false, true},
+    Step{"finished_and_empty_ends_the_output",             Run::Finished,  500, 0,            100,   false, true,  Run::Finished,  {"Stream ended."}, 0, false, false},
+    Step{"buffering_past_the_mark_in_one_go_still_starts", Run::Buffering, 500, mark + 50000, 0,     true,  false, Run::Throttled, {"Playing..."},    0, false, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(RunTest, EmptyOutputWhenFinishedLogsTheEndAndLeavesInputUndecoded)
 {
     start(8192);
-    probe->state() = Finished;
+    probe->state() = Run::Finished;
     probe->setInput(5000);
     probe->output()->start();
     probe->checkFlow();
@@ -289,14 +108,14 @@ TEST_F(RunTest, EmptyOutputWhenFinishedLogsTheEndAndLeavesInputUndecoded)
 TEST_F(RunTest, WithoutADeviceTheErrorReplacesPlayingAtOnce)
 {
     start(8192, false);
-    EXPECT_EQ(probe->state(), NoDevice);
+    EXPECT_EQ(probe->state(), Run::NoDevice);
     EXPECT_EQ(probe->output(), nullptr);
     probe->setInput(100);
-    probe->state() = Buffering;
+    probe->state() = Run::Buffering;
     probe->setOutput(9000);
     probe->checkFlow();
     EXPECT_THAT(statuses(), ElementsAreArray({"Playing...", "Error /dev/sound/dsp not found..."}));
-    EXPECT_EQ(probe->state(), Playing);
+    EXPECT_EQ(probe->state(), Run::Playing);
 }
 
 TEST_F(RunTest, AMinimumAtOrAboveTheMarkIsClampedBelowIt)
@@ -352,7 +171,7 @@ TEST_F(RunTest, ADeviceEventWritesAtMost65536Bytes)
 {
     start(8192);
     probe->setOutput(200000);
-    probe->state() = Playing;
+    probe->state() = Run::Playing;
     probe->outputReady();
     EXPECT_EQ(readFile(box.file("dsp.pcm")).size(), 65536u);
     EXPECT_EQ(probe->outputSize(), 200000 - 65536 + decoder->produce);
@@ -400,9 +219,9 @@ TEST_F(RunTest, ASuccessfulEndFinishesAndStartsTheDeviceSilently)
     start(8192);
     eHTTPConnection *connection = probe->connection();
     connection->statusCode = 200;
-    probe->state() = Buffering;
+    probe->state() = Run::Buffering;
     probe->streamingDone(0);
-    EXPECT_EQ(probe->state(), Finished);
+    EXPECT_EQ(probe->state(), Run::Finished);
     EXPECT_TRUE(probe->output()->isStarted());
     EXPECT_TRUE(log.contains("streaming ended"));
     EXPECT_TRUE(driver.modalRuns().empty());

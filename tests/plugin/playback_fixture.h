@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "boxpaths.h"
+#include "box_path_setup.h"
 #include "dialog_fixture.h"
 #include "events.h"
 #include "radio.h"

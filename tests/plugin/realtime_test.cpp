@@ -44,7 +44,7 @@ TEST_F(PlaybackTest, AtTheRealTimeRateTheDeviceNeverRunsDryAndTheBufferStaysBoun
     EXPECT_EQ(reader.underruns(), underrunsWhilePlaying)
         << "the reader found the device empty while the stream lasted";
     // The mark plus one decode call: 16384 bytes of input, 40 frames of 4608 PCM bytes at most.
-    EXPECT_LE(largestOutput, 262144 + 40 * 4608);
+    EXPECT_LE(largestOutput, StreamDecoder::outputHighWater + 40 * 4608);
     EXPECT_GT(largestOutput, 0);
     EXPECT_TRUE(reader.pcm() == expected);
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "boxpaths.h"
+#include "box_path_setup.h"
 #include "dialog_fixture.h"
 #include "stream_probe.h"
 

@@ -16,7 +16,7 @@ class ScriptedDecoder : public eAudioDecoderMP3
 {
 public:
     ScriptedDecoder(eIOBuffer &input, eIOBuffer &output) : eAudioDecoderMP3(input, output) {}
-    int decode(int, int limit, SigC::Signal1<void, unsigned int> *) override
+    int decode(int, int limit) override
     {
         ++calls;
         lastLimit = limit;

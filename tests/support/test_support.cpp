@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "boxpaths.h"
+#include "box_path_setup.h"
 #include "desktop.h"
 #include "log.h"
 #include "store.h"

@@ -51,7 +51,8 @@ eStatusBar *makeStatusBar(eWidget *parent)
 
 void showErrorBox(const eString &text)
 {
-    eMessageBox box(text, _("Error!"), 129, 1, 0);
+    eMessageBox box(text, _("Error!"), eMessageBox::btOK | eMessageBox::iconError,
+                    eMessageBox::btOK, 0);
     box.show();
     box.exec();
     box.hide();

@@ -1,7 +1,7 @@
 // Stream and playlist addresses as they come from playlists and station files: which ones the
 // radio may fetch, and how they are made safe to hand to the HTTP client.
-#ifndef QUENLORA_PLUGIN_STREAM_ADDRESS_H
-#define QUENLORA_PLUGIN_STREAM_ADDRESS_H
+#ifndef QUENLORA_COMMON_STREAM_ADDRESS_H
+#define QUENLORA_COMMON_STREAM_ADDRESS_H
 
 #include <estring.h>
 

@@ -1,6 +1,6 @@
 // The keys under which the radio keeps its settings in the box's configuration store.
-#ifndef QUENLORA_PLUGIN_CONFIG_KEYS_H
-#define QUENLORA_PLUGIN_CONFIG_KEYS_H
+#ifndef QUENLORA_COMMON_CONFIG_KEYS_H
+#define QUENLORA_COMMON_CONFIG_KEYS_H
 
 // The minimum buffer in bytes (0 or missing: 8192).
 #define MIN_BUFFER_KEY "/quenlora/minbuffersize"

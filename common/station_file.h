@@ -1,7 +1,7 @@
 // The station directory file: reading and parsing it, and walking its stations in either of
 // its two shapes (station elements, or entry elements inside playlist elements).
-#ifndef QUENLORA_PLUGIN_STATION_FILE_H
-#define QUENLORA_PLUGIN_STATION_FILE_H
+#ifndef QUENLORA_COMMON_STATION_FILE_H
+#define QUENLORA_COMMON_STATION_FILE_H
 
 #include <estring.h>
 #include <xmltree.h>

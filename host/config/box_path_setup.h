@@ -1,6 +1,6 @@
 // Setting up where the box's paths go (see boxpath.h for the lookup).
-#ifndef QUENLORA_CONFIG_BOXPATHS_H
-#define QUENLORA_CONFIG_BOXPATHS_H
+#ifndef QUENLORA_CONFIG_BOX_PATH_SETUP_H
+#define QUENLORA_CONFIG_BOX_PATH_SETUP_H
 
 #include <string>
 

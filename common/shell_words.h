@@ -1,6 +1,6 @@
 // Putting untrusted text into a shell command line.
-#ifndef QUENLORA_PLUGIN_SHELL_WORDS_H
-#define QUENLORA_PLUGIN_SHELL_WORDS_H
+#ifndef QUENLORA_COMMON_SHELL_WORDS_H
+#define QUENLORA_COMMON_SHELL_WORDS_H
 
 #include <estring.h>
 

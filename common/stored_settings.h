@@ -1,6 +1,6 @@
 // The radio's stored settings as playback uses them, with what a missing or bad value means.
-#ifndef QUENLORA_PLUGIN_STORED_SETTINGS_H
-#define QUENLORA_PLUGIN_STORED_SETTINGS_H
+#ifndef QUENLORA_COMMON_STORED_SETTINGS_H
+#define QUENLORA_COMMON_STORED_SETTINGS_H
 
 // The minimum buffer in bytes: 8192 where nothing (or 0) is stored.
 int storedMinBufferBytes();

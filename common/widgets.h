@@ -1,7 +1,7 @@
 // The parts every window of the radio builds the same way: fonts by family, captions,
 // buttons on a colour key, the status line, and the box that reports a failure.
-#ifndef QUENLORA_PLUGIN_WIDGETS_H
-#define QUENLORA_PLUGIN_WIDGETS_H
+#ifndef QUENLORA_COMMON_WIDGETS_H
+#define QUENLORA_COMMON_WIDGETS_H
 
 #include <ebutton.h>
 #include <elabel.h>
