@@ -21,6 +21,8 @@ public:
     explicit eHTTPDataSource(eHTTPConnection *connection);
     virtual ~eHTTPDataSource();
     virtual void haveData(void *data, int length);
+    // Nothing calls it: a receiver is never asked for a request body. The slot stays so that
+    // the virtual table keeps the order receivers built for the box's host expect.
     virtual int doWrite(int bytes);
 
 protected:
@@ -80,6 +82,9 @@ public:
 
 private:
     eHTTPConnection(eMainloop *loop, const char *url);
+    // The transfer is over: transferDone goes out, and the connection deletes itself with its
+    // sink unless a slot has deleted it already.
+    void transferEnded(int result);
     std::unique_ptr<Transfer> transfer;
 };
 

@@ -85,3 +85,11 @@ void eHTTPConnection::setReceiveBatch(int bytes)
 {
     transfer->setReceiveBatch(bytes);
 }
+
+void eHTTPConnection::transferEnded(int result)
+{
+    const std::shared_ptr<const bool> alive = transfer->aliveFlag();
+    transferDone.emit(result);
+    if (*alive)
+        delete this;
+}

@@ -1,69 +1,80 @@
-// One HTTP transfer on libcurl's multi interface, driven by the host main loop: curl's sockets
-// become socket notifiers and its timeout an eTimer. curl's callbacks only record what arrives;
-// the connection's signals and the sink's haveData run later, from the loop, so that whatever
-// the plug-in does in them (pausing reads, a modal box) never runs inside curl.
+// The life of one HTTP transfer, from start to transferDone: the bounds on waiting for an
+// answer and for data, the head of the response, and the hand-over of the body to the sink.
+// curl does the network (CurlDriver) and ResponseHead reads the head; what the connection's
+// user sees (its signals, the sink's haveData) runs from the loop, never inside curl, so that
+// whatever the plug-in does there (pausing reads, a modal box) is safe.
 #ifndef QUENLORA_NET_TRANSFER_H
 #define QUENLORA_NET_TRANSFER_H
 
-#include <curl/curl.h>
-
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "curl_driver.h"
 #include "ehttpconnection.h"
 #include "eiobuffer.h"
 #include "emainloop.h"
+#include "response_head.h"
 #include "timer.h"
 
-struct eHTTPConnection::Transfer {
+struct eHTTPConnection::Transfer : private net::CurlDriver::Receiver {
     Transfer(eHTTPConnection &owner, eMainloop *loop, const char *url);
-    ~Transfer();
+    ~Transfer() override;
     Transfer(const Transfer &) = delete;
     Transfer &operator=(const Transfer &) = delete;
 
     void start();
     void disableRead();
     void enableRead();
-    bool reading() const { return readsEnabled && !finished; }
-    void setReceiveBatch(int bytes);
+    bool reading() const { return readsEnabled && stage != Stage::Finished; }
+    void setReceiveBatch(int bytes) { curl.setReceiveBatch(bytes); }
+    // False once the transfer is deleted, for code that runs after a signal.
+    std::shared_ptr<const bool> aliveFlag() const { return alive; }
 
 private:
-    static int onSocket(CURL *, curl_socket_t fd, int what, void *self, void *);
-    static int onCurlTimer(CURLM *, long ms, void *self);
-    static size_t onHeader(char *data, size_t size, size_t count, void *self);
-    static size_t onBody(char *data, size_t size, size_t count, void *self);
+    enum class Stage {
+        Created,      // start not called yet
+        Queued,       // started: curl gets it at the next turn of the loop
+        AwaitingHead, // curl has it; the final response's head is not complete
+        HeadComplete, // the sink is to be asked for
+        Receiving,    // the body goes to the sink
+        Finished,     // transferDone has been emitted
+    };
 
-    void headerLine(const std::string &line);
+    // What curl hands over.
+    bool headerLine(const std::string &line) override;
+    size_t body(const char *data, size_t length) override;
+    void ended(CURLcode code, const char *why) override;
+    void afterCurl() override;
+
     bool rawAnswer(const char *data, size_t length);
-    void socketReady(curl_socket_t fd, int events);
-    void curlTimeout();
+    void headComplete();
+    void publishHead();
     void pump();
     void timeOut();
-    void afterCurl();
+    void endWith(int result);
     void deliver();
     void finish();
     void noteActivity();
     int resultFor(CURLcode code) const;
     void idleCheck();
-    void applyBatch(curl_socket_t fd) const;
-    int bytesWaiting() const;
 
     eHTTPConnection &owner;
-    eMainloop *loop;
     std::string url;
-    CURLM *multi = nullptr;
-    CURL *easy = nullptr;
-    curl_slist *requestList = nullptr;
-    curl_slist *aliases = nullptr;
-    char curlError[CURL_ERROR_SIZE] = {};
+    net::CurlDriver curl;
+    net::ResponseHead head;
+    Stage stage = Stage::Created;
+    // The transfer's result once the network side is over; the body received before may
+    // still be on its way to the sink.
+    std::optional<int> result;
+    // A bound of ours that ended the transfer (the head too large, an answer that is not
+    // HTTP), which curl reports only as a refused callback.
+    int ownFailure = 0;
+    bool readsEnabled = true;
+    bool delivering = false;
 
-    std::map<curl_socket_t, std::unique_ptr<eSocketNotifier>> watches;
-    // Notifiers replaced inside curl's callback, freed from the next pump.
-    std::vector<std::unique_ptr<eSocketNotifier>> retired;
-    eTimer curlTimer; // curl's own timeout
-    eTimer pumpTimer; // deferred work: adding the transfer, unpausing, deliveries
+    eTimer pumpTimer; // deferred work: handing over to curl, resuming, deliveries
     eTimer answerTimer;
     eTimer idleTimer;
 
@@ -74,27 +85,12 @@ private:
     eMainloop::Clock::time_point lastByte;
     size_t headerBytes = 0;
     // An answer curl took for HTTP/0.9 ("ICY 401 Service Unavailable": only "ICY 200 OK" is
-    // known to it as a status line), kept until its header block is complete.
+    // known to it as a status line), kept until its head is complete.
     std::string rawHead;
-    // The socket's receive low-water mark (1: every byte), and what waited in the kernel at the
-    // last idle check: bytes held back by the mark are activity too.
-    int batch = 1;
+    // What waited in the kernel at the last idle check: bytes held back by a receive batch
+    // are activity too.
     int waitingAtCheck = 0;
     std::unique_ptr<eHTTPDataSource> sink;
-
-    bool started = false;
-    bool added = false;
-    bool headersFinal = false; // the final response's header block is complete
-    bool sinkRequested = false;
-    bool readsEnabled = true;
-    bool curlPaused = false;
-    bool headerTooLarge = false;
-    bool statusLineSeen = false; // curl has handed over a status line of its own
-    bool notHttp = false;        // the answer began with neither an HTTP nor an ICY status
-    bool curlDone = false;
-    bool finished = false; // transferDone has been emitted
-    bool delivering = false;
-    int result = 0;
     // Cleared when the connection is deleted, so that code after a signal sees it.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
