@@ -6,8 +6,11 @@
 #include <set>
 #include <vector>
 
+#include "gettext.h"
+
 #include "ebutton.h"
 #include "ecombobox.h"
+#include "elabel.h"
 #include "emessagebox.h"
 #include "enumber.h"
 #include "estatusbar.h"
@@ -75,6 +78,17 @@ public:
             c += width;
         }
         return c;
+    }
+
+    // The cells from (r, c) that the widget's text may take before limit: up to another
+    // widget's cells, less one blank between them.
+    int room(const eWidget *widget, int r, int c, int limit) const
+    {
+        int end = c;
+        while (end < limit && mayDraw(widget, r, end))
+            ++end;
+        const bool blocked = end < limit && inside(r, end);
+        return std::max(0, end - c - (blocked ? 1 : 0));
     }
 
     void fill(int r, int c, int count, Style style)
@@ -147,6 +161,41 @@ struct WindowLayout {
     std::vector<Placed> placed;
 };
 
+// What a button shows: its colour key's symbol and a blank, then its caption.
+int buttonCells(const eWidget *button)
+{
+    const auto *label = dynamic_cast<const eLabel *>(button);
+    const int key = label && !label->getShortcutPixmap().empty() ? 2 : 0;
+    return key + cellWidth(displayText(button->getText()));
+}
+
+// Buttons side by side whose captions are longer than their cells (another language's words
+// are longer than the skin allowed for): each one moves right as far as the one before needs,
+// with a blank between, so that no caption runs into the next.
+void flowButtonRows(WindowLayout &layout)
+{
+    std::vector<Placed *> buttons;
+    for (Placed &p : layout.placed)
+        if (dynamic_cast<const eButton *>(p.widget))
+            buttons.push_back(&p);
+    std::sort(buttons.begin(), buttons.end(), [](const Placed *a, const Placed *b) {
+        return a->cells.row != b->cells.row ? a->cells.row < b->cells.row
+                                            : a->cells.column < b->cells.column;
+    });
+    for (size_t i = 1; i < buttons.size(); ++i) {
+        Placed &before = *buttons[i - 1];
+        Cells &cells = buttons[i]->cells;
+        if (before.cells.row != cells.row)
+            continue;
+        const int needed = before.cells.column + buttonCells(before.widget) + 1;
+        if (needed <= cells.column)
+            continue;
+        cells.columns = std::max(1, cells.columns - (needed - cells.column));
+        cells.column = std::min(needed, layout.right - 1);
+        before.cells.columns = std::max(before.cells.columns, cells.column - before.cells.column);
+    }
+}
+
 WindowLayout layOut(const eWidget *window, const Canvas &canvas)
 {
     const int displayRows = std::max(1, canvas.rows() - 1); // the last row holds the key help
@@ -193,6 +242,7 @@ WindowLayout layOut(const eWidget *window, const Canvas &canvas)
         cells.rows = std::max(1, scale.row(child->getSize().height()));
         layout.placed.push_back({child, cells});
     }
+    flowButtonRows(layout);
     return layout;
 }
 
@@ -244,7 +294,8 @@ void paintWidget(WindowGrid &grid, const Placed &p, bool focused, int windowRigh
     if (dynamic_cast<const eStatusBar *>(w)) {
         const Style bar{Colour::Default, true, false};
         grid.fill(c.row, c.column, c.columns, bar);
-        grid.write(w, c.row, c.column + 1, displayText(w->getText()), bar);
+        grid.write(w, c.row, c.column + 1, fittedToCells(displayText(w->getText()), c.columns - 1),
+                   bar);
         return;
     }
     int column = c.column;
@@ -264,16 +315,22 @@ void paintWidget(WindowGrid &grid, const Placed &p, bool focused, int windowRigh
             textEnd -= static_cast<int>(position.size()) + 1;
             grid.write(w, c.row, textEnd + 1, position, style, c.column + c.columns - 2);
         }
-        grid.write(w, c.row, column, displayText(w->getText()), style, textEnd);
+        grid.write(w, c.row, column, fittedToCells(displayText(w->getText()), textEnd - column),
+                   style, textEnd);
         return;
     }
     if (dynamic_cast<const eButton *>(w) || dynamic_cast<const eNumber *>(w)) {
-        grid.write(w, c.row, column, displayText(w->getText()), style);
+        // The buttons of a row have been spread so that each caption ends before the next.
+        grid.write(w, c.row, column, fittedToCells(displayText(w->getText()), windowRight - column),
+                   style);
         return;
     }
     const auto lines = wrap(displayText(w->getText()), windowRight - column, c.rows > 1);
-    for (size_t i = 0; i < lines.size() && static_cast<int>(i) < c.rows; ++i)
-        grid.write(w, c.row + static_cast<int>(i), column, lines[i], style);
+    for (size_t i = 0; i < lines.size() && static_cast<int>(i) < c.rows; ++i) {
+        const int row = c.row + static_cast<int>(i);
+        grid.write(w, row, column, fittedToCells(lines[i], grid.room(w, row, column, windowRight)),
+                   style);
+    }
 }
 
 // An open list lies over everything below its chooser.
@@ -289,7 +346,8 @@ void paintOpenList(Canvas &canvas, const eComboBox &list, const Cells &cells)
         for (int k = 0; k < cells.columns; ++k)
             canvas.put(r, cells.column + k, L' ', style);
         int column = cells.column + 1;
-        for (wchar_t ch : displayText(list.entryAt(first + i)->getText())) {
+        for (wchar_t ch :
+             fittedToCells(displayText(list.entryAt(first + i)->getText()), cells.columns - 1)) {
             const int width = cellWidth(ch);
             if (width == 0)
                 continue;
@@ -320,8 +378,9 @@ void DisplayPainter::paintWindow(eWidget *window)
     const Style title{Colour::Default, true, true};
     paintFrame(canvas, layout, title);
     grid.fill(layout.titleRow, layout.left, layout.right - layout.left, title);
-    grid.write(window, layout.titleRow, layout.left + 1, displayText(window->getText()), title,
-               layout.right - 1);
+    grid.write(window, layout.titleRow, layout.left + 1,
+               fittedToCells(displayText(window->getText()), layout.right - 1 - (layout.left + 1)),
+               title, layout.right - 1);
     for (int r = layout.clientRow; r < layout.bottom; ++r)
         grid.fill(r, layout.left, layout.right - layout.left, Style{});
 
@@ -350,6 +409,11 @@ void DisplayPainter::paintHelp()
         const wchar_t *text;
         Colour colour;
     };
+    const std::string arrows = _("arrows");
+    const std::string volume = _("volume");
+    const std::string mute = _("mute");
+    const std::wstring rest =
+        displayText("F4/b  " + arrows + "  0-9  +/- " + volume + "  m " + mute);
     const Part parts[] = {
         {L"OK:Enter  Exit:Esc  ", Colour::Default},
         {L"\u25CF", Colour::Red},
@@ -359,7 +423,7 @@ void DisplayPainter::paintHelp()
         {L"\u25CF", Colour::Yellow},
         {L"F3/y ", Colour::Default},
         {L"\u25CF", Colour::Blue},
-        {L"F4/b  arrows  0-9  +/- volume  m mute", Colour::Default},
+        {rest.c_str(), Colour::Default},
     };
     int column = 0;
     for (const Part &part : parts)

@@ -11,6 +11,7 @@ namespace
 const char *const boldFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 const char *const plainFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char *const textFace = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+const char *const symbolFace = "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf";
 } // namespace
 
 std::string fontFileFor(const std::string &family)
@@ -50,11 +51,33 @@ TTF_Font *Fonts::opened(const std::string &file, int pixels)
 {
     pixels = std::clamp(pixels, 6, 200);
     auto &slot = cache[{file, pixels}];
-    if (!slot)
+    if (!slot) {
         slot.reset(TTF_OpenFont(file.c_str(), pixels));
+        if (slot)
+            opening[slot.get()] = {file, pixels};
+    }
     if (!slot && file != plainFace)
         return opened(plainFace, pixels);
     return slot.get();
+}
+
+TTF_Font *Fonts::faceFor(TTF_Font *face, wchar_t c)
+{
+    if (!face || TTF_GlyphIsProvided32(face, static_cast<Uint32>(c)))
+        return face;
+    const auto known = opening.find(face);
+    if (known == opening.end())
+        return face;
+    const int pixels = known->second.second;
+    const bool bold = known->second.first == boldFace;
+    for (const char *file : {bold ? boldFace : plainFace, plainFace, symbolFace}) {
+        if (file == known->second.first || access(file, R_OK) != 0)
+            continue;
+        TTF_Font *standIn = opened(file, pixels);
+        if (standIn && TTF_GlyphIsProvided32(standIn, static_cast<Uint32>(c)))
+            return standIn;
+    }
+    return face;
 }
 
 TTF_Font *Fonts::face(const std::string &family, int points)

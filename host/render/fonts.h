@@ -1,5 +1,7 @@
 // Real faces for the skin's font families, from the machine's Debian font packages
-// (fonts-dejavu-core, fonts-urw-base35), opened once per size with SDL_ttf.
+// (fonts-dejavu-core, fonts-urw-base35), opened once per size with SDL_ttf; and the faces that
+// stand in where one has no glyph for a character (DejaVu Sans for Hebrew, Arabic and more,
+// Symbola from fonts-symbola for symbols and emoji, where it is installed).
 #ifndef QUENLORA_RENDER_FONTS_H
 #define QUENLORA_RENDER_FONTS_H
 
@@ -24,6 +26,9 @@ public:
     TTF_Font *face(const std::string &family, int points);
     // The bold face window titles use.
     TTF_Font *titleFace(int pixels);
+    // The face to draw c with where face is asked for: face itself when it has the glyph,
+    // else the first stand-in of the same size and weight that has it, else face.
+    TTF_Font *faceFor(TTF_Font *face, wchar_t c);
 
 private:
     struct Closer {
@@ -33,6 +38,8 @@ private:
 
     bool started = false;
     std::map<std::pair<std::string, int>, std::unique_ptr<TTF_Font, Closer>> cache;
+    // What each opened face is: its file and pixel size.
+    std::map<const TTF_Font *, std::pair<std::string, int>> opening;
 };
 
 // The font file a family maps to ("Blue.Regular", the box's bold face, and "Nimbus", its text

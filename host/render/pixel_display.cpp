@@ -14,6 +14,7 @@
 #include "enumber.h"
 #include "estatusbar.h"
 #include "text.h"
+#include "text_line.h"
 
 namespace render
 {
@@ -31,6 +32,17 @@ const Uint32 focusColour = 0x4A7CC8;
 const Uint32 statusColour = 0x0C1828;
 const Uint32 statusTextColour = 0xD8E0E8;
 
+// The space a button's caption leaves at its right, and the smallest size a caption is made to
+// fit its button in.
+const int captionMargin = 4;
+const int smallestCaptionPoints = 10;
+
+// The colour-key disc before a label's text, by the label's height and its face's.
+int keyRadius(int height, int lineHeight)
+{
+    return std::max(4, std::min(height, lineHeight) / 3);
+}
+
 Uint32 keyColour(const eString &key)
 {
     if (key == "red")
@@ -44,25 +56,10 @@ Uint32 keyColour(const eString &key)
     return textColour;
 }
 
-// Bytes from anywhere as SDL_ttf takes them: UTF-8 of what the screen shows, at most the first
-// `most` characters. No glyph advances less than a pixel but marks that combine with the one
-// before, so a text cut to the pixels it may take keeps everything that can show, and a
-// title of 4 KB or a 64 KB error text from a hostile server costs no more to draw than a line.
-std::string shownUtf8(const std::string &bytes, size_t most = std::string::npos)
-{
-    std::wstring text = displayText(bytes);
-    if (text.size() > most)
-        text.resize(most);
-    std::string out;
-    for (wchar_t c : text)
-        appendUtf8(out, c);
-    return out;
-}
-
 class Pen
 {
 public:
-    explicit Pen(SDL_Surface *surface) : surface(surface) {}
+    Pen(SDL_Surface *surface, Fonts &fonts) : surface(surface), fonts(fonts) {}
 
     void fill(const SDL_Rect &area, Uint32 rgb)
     {
@@ -92,42 +89,41 @@ public:
         for (int row = 0; row <= half; ++row)
             fill({cx - half + row, cy - half / 2 + row, 2 * (half - row) + 1, 1}, rgb);
     }
-    // Text from (x, y), its top at y, cut at clip. Returns the width drawn.
-    int text(TTF_Font *font, const std::string &bytes, int x, int y, Uint32 rgb,
+    // The line text makes in face: what the screen shows of the bytes, at most `most`
+    // characters of it (no glyph is narrower than a pixel but a mark that joins the one before).
+    TextLine line(TTF_Font *face, const std::string &bytes, size_t most = std::string::npos)
+    {
+        std::wstring text = displayText(bytes);
+        if (text.size() > most)
+            text.resize(most);
+        return TextLine(fonts, face, text);
+    }
+
+    // Text from (x, y), its top at y, inside clip: cut with an ellipsis where it does not fit.
+    // Returns the width drawn.
+    int text(TTF_Font *face, const std::string &bytes, int x, int y, Uint32 rgb,
              const SDL_Rect &clip)
     {
         const int room = clip.x + clip.w - x;
-        if (room <= 0 || !font)
+        if (room <= 0 || !face)
             return 0;
-        const std::string shown = shownUtf8(bytes, static_cast<size_t>(room));
-        if (shown.empty())
-            return 0;
+        return draw(line(face, bytes, static_cast<size_t>(room) + 1).fitted(room), x, y, rgb, clip);
+    }
+
+    int draw(const TextLine &shown, int x, int y, Uint32 rgb, const SDL_Rect &clip)
+    {
         const SDL_Color colour{static_cast<Uint8>(rgb >> 16), static_cast<Uint8>((rgb >> 8) & 0xFF),
                                static_cast<Uint8>(rgb & 0xFF), 255};
-        SDL_Surface *rendered = TTF_RenderUTF8_Blended(font, shown.c_str(), colour);
-        if (!rendered)
-            return 0;
-        SDL_Rect cut = clip;
-        SDL_SetClipRect(surface, &cut);
-        SDL_Rect at{x, y, rendered->w, rendered->h};
-        SDL_BlitSurface(rendered, nullptr, surface, &at);
-        SDL_SetClipRect(surface, nullptr);
-        const int width = rendered->w;
-        SDL_FreeSurface(rendered);
-        return width;
+        shown.draw(surface, x, y, colour, clip);
+        return shown.width();
     }
 
     // The width text would take.
-    static int textWidth(TTF_Font *font, const std::string &bytes)
-    {
-        int width = 0;
-        if (font && TTF_SizeUTF8(font, bytes.c_str(), &width, nullptr) != 0)
-            width = 0;
-        return width;
-    }
+    int textWidth(TTF_Font *face, const std::string &bytes) { return line(face, bytes).width(); }
 
 private:
     SDL_Surface *surface;
+    Fonts &fonts;
 };
 
 SDL_Rect clientRect(const eWidget &window)
@@ -159,11 +155,14 @@ SDL_Rect textClip(const eWidget &widget, const eWidget &window)
         if (beside && r.x >= own.x + own.w / 2 && r.x > own.x)
             right = std::min(right, r.x);
     }
-    return {own.x, own.y, std::max(own.w, right - own.x), own.h};
+    // Never beyond the window: a widget that reaches past its edge is cut there.
+    const int width = std::min(std::max(own.w, right - own.x), client.x + client.w - own.x);
+    return {own.x, own.y, std::max(width, 0), own.h};
 }
 
 // Breaks text at blanks into lines no wider than width, the first `most` of them.
-std::vector<std::string> wrapped(TTF_Font *font, const std::string &text, int width, size_t most)
+std::vector<std::string> wrapped(Pen &pen, TTF_Font *font, const std::string &text, int width,
+                                 size_t most)
 {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -179,10 +178,8 @@ std::vector<std::string> wrapped(TTF_Font *font, const std::string &text, int wi
                 blank = paragraph.size();
             const std::string word = paragraph.substr(at, blank - at);
             const std::string candidate = line.empty() ? word : line + " " + word;
-            int w = 0, h = 0;
             // More characters than pixels are wider than the line whatever they are.
-            TTF_SizeUTF8(font, shownUtf8(candidate, static_cast<size_t>(width) + 1).c_str(), &w,
-                         &h);
+            const int w = pen.line(font, candidate, static_cast<size_t>(width) + 1).width();
             if (w > width && !line.empty()) {
                 lines.push_back(line);
                 if (lines.size() == most)
@@ -217,7 +214,7 @@ void PixelDisplay::paint()
 {
     if (!pixels)
         return;
-    Pen(pixels.get()).fill({0, 0, gui::Desktop::width, gui::Desktop::height}, screenColour);
+    Pen(pixels.get(), fonts).fill({0, 0, gui::Desktop::width, gui::Desktop::height}, screenColour);
     for (eWidget *window : gui::Desktop::instance().shownWindows())
         paintWindow(*window);
     if (onPainted)
@@ -226,7 +223,7 @@ void PixelDisplay::paint()
 
 void PixelDisplay::paintWindow(const eWidget &window)
 {
-    Pen pen(pixels.get());
+    Pen pen(pixels.get(), fonts);
     const SDL_Rect client = clientRect(window);
     const int titleHeight = window.titleBarHeight();
     const SDL_Rect whole{client.x, client.y - titleHeight, client.w, client.h + titleHeight};
@@ -275,7 +272,7 @@ void PixelDisplay::paintWindow(const eWidget &window)
 
 void PixelDisplay::paintOpenList(const eComboBox &combo, const eWidget &window)
 {
-    Pen pen(pixels.get());
+    Pen pen(pixels.get(), fonts);
     const SDL_Rect r = rectOf(combo, window);
     TTF_Font *face = fonts.face(combo.getFont().family, combo.getFont().pointSize);
     const int lineHeight = TTF_FontHeight(face);
@@ -292,7 +289,7 @@ void PixelDisplay::paintOpenList(const eComboBox &combo, const eWidget &window)
 
 void PixelDisplay::paintWidget(const eWidget &widget, const eWidget &window, bool focused)
 {
-    Pen pen(pixels.get());
+    Pen pen(pixels.get(), fonts);
     const SDL_Rect r = rectOf(widget, window);
     TTF_Font *face = fonts.face(widget.getFont().family, widget.getFont().pointSize);
     const int lineHeight = TTF_FontHeight(face);
@@ -335,22 +332,47 @@ void PixelDisplay::paintWidget(const eWidget &widget, const eWidget &window, boo
     // A button's caption is centred in its height, a label's text starts at its top.
     const int textY = button ? r.y + std::max(0, (r.h - lineHeight) / 2) : r.y;
     if (label && !label->getShortcutPixmap().empty()) {
-        const int radius = std::max(4, std::min(r.h, lineHeight) / 3);
+        const int radius = keyRadius(r.h, lineHeight);
         pen.disc(x + radius + 2, textY + lineHeight / 2, radius,
                  keyColour(label->getShortcutPixmap()));
         x += 2 * radius + 8;
     }
+    if (button) {
+        const CaptionFit fit = fitCaption(widget);
+        const int captionY = r.y + std::max(0, (r.h - TTF_FontHeight(fit.face)) / 2);
+        pen.text(fit.face, widget.getText(), x, captionY, textColour,
+                 {r.x, r.y, r.w - captionMargin, r.h});
+        return;
+    }
     const SDL_Rect clip = textClip(widget, window);
-    if (!button && r.h >= 2 * lineHeight) {
+    if (r.h >= 2 * lineHeight) {
         int y = r.y;
         const size_t rows = static_cast<size_t>(r.h / std::max(1, lineHeight));
-        for (const std::string &line : wrapped(face, widget.getText(), r.w, rows)) {
+        for (const std::string &line : wrapped(pen, face, widget.getText(), r.w, rows)) {
             pen.text(face, line, x, y, textColour, clip);
             y += lineHeight;
         }
         return;
     }
     pen.text(face, widget.getText(), x, textY, textColour, clip);
+}
+
+PixelDisplay::CaptionFit PixelDisplay::fitCaption(const eWidget &button)
+{
+    const gFont &font = button.getFont();
+    TTF_Font *face = fonts.face(font.family, font.pointSize);
+    const int height = button.getSize().height();
+    int room = button.getSize().width() - captionMargin;
+    const auto *label = dynamic_cast<const eLabel *>(&button);
+    if (label && !label->getShortcutPixmap().empty())
+        room -= 2 * keyRadius(height, TTF_FontHeight(face)) + 8;
+    Pen pen(pixels.get(), fonts);
+    // A caption stays inside its button: in a smaller size of its face where the skin's is too
+    // wide for it (a longer language), cut only where even the smallest is.
+    for (int points = font.pointSize;
+         points > smallestCaptionPoints && pen.textWidth(face, button.getText()) > room; --points)
+        face = fonts.face(font.family, points - 1);
+    return {face, pen.textWidth(face, button.getText()) <= room};
 }
 
 bool savePng(SDL_Surface *surface, const std::string &path, std::string &error)

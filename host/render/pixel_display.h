@@ -28,6 +28,14 @@ public:
     void paint() override;
     SDL_Surface *surface() const { return pixels.get(); }
 
+    // How a button's caption shows: the face it is drawn in (the skin's size, or a smaller one
+    // where the caption is too wide for the button), and whether it shows whole in it.
+    struct CaptionFit {
+        TTF_Font *face;
+        bool whole;
+    };
+    CaptionFit fitCaption(const eWidget &button);
+
     std::function<void()> onPainted;
 
 private:

@@ -82,6 +82,32 @@ int cellWidth(wchar_t c)
     return width < 0 ? 1 : width;
 }
 
+int cellWidth(const std::wstring &text)
+{
+    int cells = 0;
+    for (wchar_t c : text)
+        cells += cellWidth(c);
+    return cells;
+}
+
+std::wstring fittedToCells(const std::wstring &text, int cells)
+{
+    if (cellWidth(text) <= cells)
+        return text;
+    if (cells <= 0)
+        return std::wstring();
+    std::wstring out;
+    int used = 0;
+    for (wchar_t c : text) {
+        const int width = cellWidth(c);
+        if (used + width > cells - 1)
+            break;
+        out += c;
+        used += width;
+    }
+    return out + L'\u2026';
+}
+
 void appendUtf8(std::string &out, wchar_t c)
 {
     const unsigned long code = static_cast<unsigned long>(c);

@@ -24,6 +24,13 @@ void appendUtf8(std::string &out, wchar_t c);
 // Cells a character takes on the screen (0 for combining marks, 2 for wide ones).
 int cellWidth(wchar_t c);
 
+// Cells a text takes.
+int cellWidth(const std::wstring &text);
+
+// The text when it takes at most cells cells, else as much of its beginning as fits with an
+// ellipsis after it.
+std::wstring fittedToCells(const std::wstring &text, int cells);
+
 } // namespace render
 
 #endif

@@ -1,6 +1,8 @@
-// The display in pixels: a hostile server's long text costs what can show of it to draw.
+// The display in pixels: text of any script shows, text never leaves its window, and a hostile
+// server's long text costs what can show of it to draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "chooser_window.h"
@@ -121,6 +123,100 @@ TEST_F(PixelDisplayTest, AHugeMessageShowsTheLinesThatFit)
         box.hide();
     }
     EXPECT_TRUE(whole == start);
+}
+
+// A title in a script or of symbols that the widget's own face lacks is drawn with a face that
+// has them, in every font family of the skin.
+TEST_F(PixelDisplayTest, EveryScriptAndEmojiShowsInEveryFace)
+{
+    struct Case {
+        const char *name;
+        const char *text;
+    } cases[] = {
+        {"Hebrew", "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd"},
+        {"Arabic", "\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"},
+        {"emoji", "\U0001F3B5\U0001F3B8\U0001F941"},
+        {"symbols", "\u266B \u2605 \u2764"},
+    };
+    eWindow window(0);
+    window.move(ePoint(100, 70));
+    window.resize(eSize(510, 320));
+    auto *label = new eLabel(&window);
+    label->move(ePoint(130, 120));
+    label->resize(eSize(370, 35));
+    window.show();
+    for (const char *family : {"Regular", "Nimbus", "Blue.Regular"}) {
+        label->setFont(gFont(family, 20));
+        label->setText("");
+        const std::vector<Uint32> blank = picture();
+        for (const Case &c : cases) {
+            label->setText(c.text);
+            const std::vector<Uint32> shown = picture();
+            int drawn = 0;
+            for (size_t i = 0; i < shown.size(); ++i)
+                drawn += shown[i] != blank[i];
+            EXPECT_GT(drawn, 40) << c.name << " in " << family << ": drawn as blanks";
+        }
+    }
+    window.hide();
+}
+
+// Hebrew reads from right to left: of "alef, blanks, bet" the bet shows at the line's start,
+// on the left, where a bet alone shows.
+TEST_F(PixelDisplayTest, RightToLeftScriptsShowRightToLeft)
+{
+    eWindow window(0);
+    window.move(ePoint(100, 70));
+    window.resize(eSize(510, 320));
+    auto *label = new eLabel(&window);
+    label->move(ePoint(10, 10));
+    label->resize(eSize(480, 35));
+    window.show();
+    const int left = window.getClientPosition().x() + 10;
+    const int top = window.getClientPosition().y() + 10;
+    // The first 14 columns of the line's pixels.
+    auto lineStart = [&](const char *text) {
+        label->setText(text);
+        const std::vector<Uint32> shown = picture();
+        std::vector<Uint32> start;
+        for (int y = top; y < top + 35; ++y)
+            for (int x = left; x < left + 14; ++x)
+                start.push_back(shown[static_cast<size_t>(y) * gui::Desktop::width + x]);
+        return start;
+    };
+    const std::vector<Uint32> bet = lineStart("\u05d1");
+    EXPECT_TRUE(lineStart("\u05d0          \u05d1") == bet) << "the line starts with its alef";
+    EXPECT_FALSE(lineStart("\u05d0") == bet);
+    window.hide();
+}
+
+// A title far longer than the window is cut inside it: nothing right of the window's edge
+// changes, and its end shows an ellipsis instead of being sliced by the edge.
+TEST_F(PixelDisplayTest, ALongTitleStaysInsideItsWindow)
+{
+    eWindow window(0);
+    window.move(ePoint(100, 70));
+    window.resize(eSize(510, 320));
+    auto *label = new eLabel(&window);
+    // As the main window's song line does, the label reaches past the window's edge.
+    label->move(ePoint(120, 120));
+    label->resize(eSize(500, 35));
+    window.show();
+    label->setText("");
+    const std::vector<Uint32> blank = picture();
+    const int windowRight = window.getClientPosition().x() + window.getClientSize().width();
+    for (const std::string &title : {repeated("Long title ", 400), repeated("x", 4000),
+                                     repeated("\u05e9\u05dc\u05d5\u05dd ", 800)}) {
+        label->setText(title);
+        const std::vector<Uint32> shown = picture();
+        int outside = 0;
+        for (size_t i = 0; i < shown.size(); ++i)
+            outside +=
+                static_cast<int>(i % gui::Desktop::width) >= windowRight && shown[i] != blank[i];
+        EXPECT_EQ(outside, 0) << title.substr(0, 20);
+        EXPECT_FALSE(shown == blank);
+    }
+    window.hide();
 }
 
 } // namespace
