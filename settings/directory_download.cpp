@@ -7,13 +7,13 @@
 #include <sys/wait.h>
 
 #include <boxpath.h>
+#include <eatomicfile.h>
 #include <edebug.h>
 #include <emessagebox.h>
 #include <esystem.h>
 #include <gettext.h>
 
 #include "box_files.h"
-#include "file_replacement.h"
 #include "radio_browser.h"
 #include "settings_dialog.h"
 #include "shell_words.h"
@@ -77,7 +77,7 @@ bool runDownload(const char *address, const char *userAgent, const char *path)
 }
 
 // The directory's answer into replacement's file, in the station file's shape, put in place.
-bool fetchDirectory(FileReplacement &replacement, const char *directory, int limit)
+bool fetchDirectory(eAtomicFile &replacement, const char *directory, int limit)
 {
     if (!replacement.isOpen())
         return false;
@@ -90,11 +90,11 @@ bool fetchDirectory(FileReplacement &replacement, const char *directory, int lim
     // The SHOUTcast lister has always seen wget's own name; Radio Browser asks its clients to
     // say who they are.
     const char *userAgent = radioBrowser ? radioBrowserUserAgent : 0;
-    if (!runDownload(address.c_str(), userAgent, replacement.path()))
+    if (!runDownload(address.c_str(), userAgent, replacement.temporaryPath()))
         return false;
-    if (radioBrowser && !convertRadioBrowserAnswer(replacement.path(), limit))
+    if (radioBrowser && !convertRadioBrowserAnswer(replacement.temporaryPath(), limit))
         return false;
-    return isStationDirectory(replacement.path()) && replacement.commit();
+    return isStationDirectory(replacement.temporaryPath()) && replacement.commit();
 }
 } // namespace
 
@@ -114,7 +114,7 @@ void QuenloSettingsDialog::download()
     const char *directory = chosenDirectory();
     storeDirectory();
     setStatus(_("Downloading XML..."));
-    FileReplacement replacement(boxPath(STATIONS_FILE).c_str());
+    eAtomicFile replacement(boxPath(STATIONS_FILE).c_str());
     if (fetchDirectory(replacement, directory, limit))
         setStatus(_("Download complete..."));
     else

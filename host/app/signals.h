@@ -2,23 +2,18 @@
 #ifndef QUENLORA_APP_SIGNALS_H
 #define QUENLORA_APP_SIGNALS_H
 
-#include <memory>
-
-#include "emainloop.h"
-
 namespace app
 {
 
 class QuitSignals
 {
 public:
-    // Installs the handlers (and ignores SIGPIPE); false when the pipe cannot be made.
+    // Has the main loop's signal pipe take them (and ignores SIGPIPE); false when it cannot.
     bool install();
     ~QuitSignals();
 
 private:
-    void received(int);
-    std::unique_ptr<eSocketNotifier> notifier;
+    bool installed = false;
 };
 
 } // namespace app

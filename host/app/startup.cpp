@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "default_stations.h"
+#include "eatomicfile.h"
 #include "store.h"
 
 namespace app
@@ -107,8 +108,10 @@ bool prepareRoot(const std::string &root, bool seed, std::string &error)
             return false;
         }
     const std::string stations = root + "/var/etc/stations.xml";
-    if (seed && isNew && !exists(stations) &&
-        !config::writeFileAtomically(stations, defaultStations())) {
+    if (!seed || !isNew || exists(stations))
+        return true;
+    eAtomicFile seeded(stations.c_str());
+    if (!seeded.write(defaultStations()) || !seeded.commit()) {
         error = "cannot write " + stations + ": " + strerror(errno);
         return false;
     }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "boxpath.h"
+#include "eatomicfile.h"
 #include "edebug.h"
 
 namespace
@@ -23,63 +24,7 @@ bool validKey(const std::string &key)
             return false;
     return true;
 }
-
-bool writeAll(int fd, const std::string &text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-std::string folderOf(const std::string &path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 } // namespace
-
-namespace config
-{
-bool writeFileAtomically(const std::string &path, const std::string &text)
-{
-    const std::string temporary = path + ".tmp." + std::to_string(getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    bool ok = writeAll(fd, text) && fsync(fd) == 0;
-    int savedErrno = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        unlink(temporary.c_str());
-        errno = savedErrno;
-        return false;
-    }
-    // The rename itself must reach the disk before a power cut.
-    const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        ::close(dir);
-    }
-    return true;
-}
-} // namespace config
 
 eConfig::Store::Store(std::string path) : file(std::move(path))
 {
@@ -134,7 +79,8 @@ bool eConfig::Store::save() const
     for (const Line &line : lines)
         text += line.key ? *line.key + "=" + line.value + (line.crlf ? "\r\n" : "\n")
                          : line.text + "\n";
-    if (config::writeFileAtomically(file, text))
+    eAtomicFile replacement(file.c_str());
+    if (replacement.write(text) && replacement.commit())
         return true;
     eDebug("config: cannot write %s (%m); the old file is kept", file.c_str());
     return false;

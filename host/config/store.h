@@ -37,9 +37,6 @@ namespace config
 {
 // Makes eConfig::instance() use the file at path from now on.
 void useFile(const std::string &path);
-// Writes the whole text to path atomically: a temporary file beside it, fsync, rename, fsync
-// of the folder. On failure the old file stays and errno tells why.
-bool writeFileAtomically(const std::string &path, const std::string &text);
 } // namespace config
 
 #endif

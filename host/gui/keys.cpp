@@ -29,7 +29,27 @@ constexpr NamedKey namedKeys[] = {
     {"home", KeyHome},
     {"end", KeyEnd},
 };
+struct CharacterKey {
+    char32_t character;
+    Key key;
+};
+constexpr CharacterKey characterKeys[] = {
+    {U'\r', KeyOk},        {U'\n', KeyOk},      {27, KeyExit},     {3, KeyQuit}, // Ctrl-C
+    {U'r', KeyRed},        {U'g', KeyGreen},    {U'y', KeyYellow}, {U'b', KeyBlue},
+    {U'+', KeyVolumeUp},   {U'=', KeyVolumeUp}, // + on keyboards where it is shifted
+    {U'-', KeyVolumeDown}, {U'm', KeyMute},
+};
 } // namespace
+
+std::optional<Key> keyFromCharacter(char32_t c)
+{
+    for (const auto &typed : characterKeys)
+        if (typed.character == c)
+            return typed.key;
+    if (c >= U'0' && c <= U'9')
+        return static_cast<Key>(Key0 + static_cast<int>(c - U'0'));
+    return std::nullopt;
+}
 
 std::optional<Key> keyFromName(std::string_view name)
 {

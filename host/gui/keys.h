@@ -53,6 +53,9 @@ inline bool isColourKey(int key)
 
 // "ok", "exit", "up", ..., "red", ..., "0" to "9", "quit".
 std::optional<Key> keyFromName(std::string_view name);
+// The key a typed character stands for, on every screen with a keyboard: Enter, Esc, Ctrl-C,
+// r g y b for the colour keys, + = - m for the volume, the digits.
+std::optional<Key> keyFromCharacter(char32_t c);
 // The colour name of a colour key ("red", ...), or null.
 const char *colourOf(int key);
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <poll.h>
 
+#include "signal_pipe.h"
 #include "timer.h"
 
 namespace
@@ -115,6 +116,17 @@ void eMainloop::processOneEvent(int timeoutMs)
             return; // a slot ran a nested loop, which has seen newer events than these
     }
     fireTimers();
+}
+
+eMainloop::eMainloop() = default;
+
+eMainloop::~eMainloop() = default;
+
+SignalPipe &eMainloop::signals()
+{
+    if (!signalPipe)
+        signalPipe = std::make_unique<SignalPipe>(this);
+    return *signalPipe;
 }
 
 void eMainloop::whenIdle(std::function<void()> task)

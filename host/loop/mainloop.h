@@ -7,18 +7,21 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "emainloop.h"
 
 class eTimer;
+class SignalPipe;
 
 class eMainloop
 {
 public:
     using Clock = std::chrono::steady_clock;
 
-    eMainloop() = default;
+    eMainloop();
+    ~eMainloop();
     eMainloop(const eMainloop &) = delete;
     eMainloop &operator=(const eMainloop &) = delete;
 
@@ -33,10 +36,8 @@ public:
     // timer due: work that may wait for a quiet moment (a picture of the display, say).
     void whenIdle(std::function<void()> task);
 
-    // The descriptor that turns readable when the program is asked to quit (a signal's pipe;
-    // -1: none). A wait that blocks the loop (eSystem) watches it too, and leaves it readable.
-    void setQuitDescriptor(int fd) { quitFd = fd; }
-    int quitDescriptor() const { return quitFd; }
+    // The signals handled on this loop (their pipe is made at the first watch).
+    SignalPipe &signals();
 
     // Bookkeeping, called by notifiers and timers.
     void addNotifier(eSocketNotifier *notifier);
@@ -56,7 +57,7 @@ private:
     // nested run has handled newer events than the ones it holds.
     uint64_t roundCount = 0;
     std::vector<std::function<void()>> idleTasks;
-    int quitFd = -1;
+    std::unique_ptr<SignalPipe> signalPipe; // last: it leaves the loop before the rest goes
 };
 
 #endif

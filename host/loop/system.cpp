@@ -11,6 +11,7 @@
 
 #include "edebug.h"
 #include "mainloop.h"
+#include "signal_pipe.h"
 
 extern char **environ;
 
@@ -32,9 +33,9 @@ int processDescriptor(pid_t pid)
 #endif
 }
 
-// Waits until the child has ended (true, *status set), the quit descriptor turns readable or
-// limitMs pass (-1: no limit).
-bool waitForChild(pid_t pid, int pidFd, int quitFd, int limitMs, int *status)
+// Waits until the child has ended (true, *status set), a signal that quits comes through
+// signals (when given) or limitMs pass (-1: no limit).
+bool waitForChild(pid_t pid, int pidFd, SignalPipe *signals, int limitMs, int *status)
 {
     int waited = 0;
     for (;;) {
@@ -47,13 +48,13 @@ bool waitForChild(pid_t pid, int pidFd, int quitFd, int limitMs, int *status)
         }
         if (limitMs >= 0 && waited >= limitMs)
             return false;
-        pollfd fds[2] = {{pidFd, POLLIN, 0}, {quitFd, POLLIN, 0}};
+        pollfd fds[2] = {{pidFd, POLLIN, 0}, {signals ? signals->descriptor() : -1, POLLIN, 0}};
         int step = pidFd >= 0 ? -1 : pollStepMs;
         if (limitMs >= 0)
             step = step < 0 ? limitMs - waited : std::min(step, limitMs - waited);
         const int ready = poll(fds, 2, step);
         waited += step > 0 ? step : 0;
-        if (ready > 0 && (fds[1].revents & POLLIN))
+        if (ready > 0 && (fds[1].revents & POLLIN) && signals->quitArrived())
             return false;
     }
 }
@@ -62,7 +63,7 @@ void endGroup(pid_t pid, int pidFd)
 {
     kill(-pid, SIGTERM);
     int status = 0;
-    if (!waitForChild(pid, pidFd, -1, graceMs, &status)) {
+    if (!waitForChild(pid, pidFd, nullptr, graceMs, &status)) {
         kill(-pid, SIGKILL);
         waitpid(pid, &status, 0);
     }
@@ -103,7 +104,7 @@ int eSystem(const char *command)
 
     const int pidFd = processDescriptor(pid);
     int status = 0;
-    const bool ended = waitForChild(pid, pidFd, eApp->quitDescriptor(), -1, &status);
+    const bool ended = waitForChild(pid, pidFd, &eApp->signals(), -1, &status);
     if (!ended) {
         eDebug("quitting: the command is ended");
         endGroup(pid, pidFd);

@@ -3,10 +3,12 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <unistd.h>
+#include <cstring>
 #include <vector>
 
+#include "eatomicfile.h"
 #include "ebutton.h"
 #include "ecombobox.h"
 #include "elabel.h"
@@ -377,15 +379,14 @@ PixelDisplay::CaptionFit PixelDisplay::fitCaption(const eWidget &button)
 
 bool savePng(SDL_Surface *surface, const std::string &path, std::string &error)
 {
-    const std::string temporary = path + ".tmp." + std::to_string(getpid());
-    if (IMG_SavePNG(surface, temporary.c_str()) != 0) {
-        error = IMG_GetError();
-        unlink(temporary.c_str());
+    // A picture is no record to keep across a power cut: it is not flushed to the disk.
+    eAtomicFile picture(path.c_str());
+    if (!picture.isOpen() || IMG_SavePNG(surface, picture.temporaryPath()) != 0) {
+        error = picture.isOpen() ? IMG_GetError() : "cannot write beside " + path;
         return false;
     }
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "cannot rename " + temporary;
-        unlink(temporary.c_str());
+    if (!picture.commit(false)) {
+        error = "cannot put " + path + " in place: " + strerror(errno);
         return false;
     }
     return true;

@@ -19,6 +19,7 @@
 #include "keys.h"
 #include "mainloop.h"
 #include "screen.h"
+#include "signal_pipe.h"
 
 namespace render
 {
@@ -68,17 +69,6 @@ public:
         refresh();
     }
 };
-
-// SIGWINCH arrives while the loop waits in poll, where ncurses would not notice it: the handler
-// wakes the loop through a pipe and the screen takes the new size there.
-int resizePipe[2] = {-1, -1};
-
-void onResize(int)
-{
-    const char byte = 0;
-    ssize_t ignored = ::write(resizePipe[1], &byte, 1);
-    (void)ignored;
-}
 
 class TerminalScreen : public Screen, public sigc::trackable
 {
@@ -130,18 +120,8 @@ public:
         notifier = std::make_unique<eSocketNotifier>(eApp, ttyFd, eSocketNotifier::Read);
         notifier->activated.connect(sigc::mem_fun(*this, &TerminalScreen::readable));
         gui::Desktop::instance().setTypeAheadDiscarder([this] { discardTypedAhead(); });
-        if (resizePipe[0] < 0 && pipe2(resizePipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-            struct sigaction action {
-            };
-            action.sa_handler = onResize;
-            sigemptyset(&action.sa_mask);
-            sigaction(SIGWINCH, &action, nullptr);
-        }
-        if (resizePipe[0] >= 0) {
-            resizeNotifier =
-                std::make_unique<eSocketNotifier>(eApp, resizePipe[0], eSocketNotifier::Read);
-            resizeNotifier->activated.connect(sigc::mem_fun(*this, &TerminalScreen::resized));
-        }
+        // SIGWINCH arrives while the loop waits in poll, where ncurses would not notice it.
+        eApp->signals().watch(SIGWINCH, [this] { resized(); });
         painter->paint();
         return true;
     }
@@ -152,8 +132,7 @@ public:
             return;
         notifier.reset();
         gui::Desktop::instance().setTypeAheadDiscarder(nullptr);
-        resizeNotifier.reset();
-        signal(SIGWINCH, SIG_DFL);
+        eApp->signals().unwatch(SIGWINCH);
         gui::Desktop::instance().setPainter(nullptr);
         painter.reset();
         curs_set(1);
@@ -165,11 +144,8 @@ public:
     }
 
 private:
-    void resized(int)
+    void resized()
     {
-        char drained[64];
-        while (::read(resizePipe[0], drained, sizeof drained) > 0) {
-        }
         winsize size{};
         if (ioctl(ttyFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
             resize_term(size.ws_row, size.ws_col);
@@ -236,33 +212,7 @@ private:
                 return 0;
             }
         }
-        switch (ch) {
-        case '\r':
-        case '\n':
-            return gui::KeyOk;
-        case 27:
-            return gui::KeyExit;
-        case 3: // Ctrl-C
-            return gui::KeyQuit;
-        case 'r':
-            return gui::KeyRed;
-        case 'g':
-            return gui::KeyGreen;
-        case 'y':
-            return gui::KeyYellow;
-        case 'b':
-            return gui::KeyBlue;
-        case '+':
-            return gui::KeyVolumeUp;
-        case '-':
-            return gui::KeyVolumeDown;
-        case 'm':
-            return gui::KeyMute;
-        default:
-            if (ch >= '0' && ch <= '9')
-                return gui::Key0 + static_cast<int>(ch - '0');
-            return 0;
-        }
+        return gui::keyFromCharacter(static_cast<char32_t>(ch)).value_or(gui::Key(0));
     }
 
     int ttyFd = -1;
@@ -271,7 +221,6 @@ private:
     CursesCanvas canvas;
     std::unique_ptr<DisplayPainter> painter;
     std::unique_ptr<eSocketNotifier> notifier;
-    std::unique_ptr<eSocketNotifier> resizeNotifier;
     gui::KeyFeeder keys;
 };
 

@@ -34,7 +34,6 @@ int translate(const SDL_KeyboardEvent &key)
         return gui::KeyLeft;
     case SDLK_RIGHT:
         return gui::KeyRight;
-    case SDLK_RETURN:
     case SDLK_KP_ENTER:
         return gui::KeyOk;
     case SDLK_PAGEUP:
@@ -45,38 +44,28 @@ int translate(const SDL_KeyboardEvent &key)
         return gui::KeyHome;
     case SDLK_END:
         return gui::KeyEnd;
-    case SDLK_ESCAPE:
-        return gui::KeyExit;
     case SDLK_F1:
-    case SDLK_r:
         return gui::KeyRed;
     case SDLK_F2:
-    case SDLK_g:
         return gui::KeyGreen;
     case SDLK_F3:
-    case SDLK_y:
         return gui::KeyYellow;
     case SDLK_F4:
-    case SDLK_b:
         return gui::KeyBlue;
-    case SDLK_PLUS:
-    case SDLK_EQUALS: // + on keyboards where it is shifted
     case SDLK_KP_PLUS:
         return gui::KeyVolumeUp;
-    case SDLK_MINUS:
     case SDLK_KP_MINUS:
         return gui::KeyVolumeDown;
-    case SDLK_m:
-        return gui::KeyMute;
+    case SDLK_KP_0:
+        return gui::Key0;
     default:
         break;
     }
-    if (code >= SDLK_0 && code <= SDLK_9)
-        return gui::Key0 + (code - SDLK_0);
     if (code >= SDLK_KP_1 && code <= SDLK_KP_9)
         return gui::Key0 + 1 + (code - SDLK_KP_1);
-    if (code == SDLK_KP_0)
-        return gui::Key0;
+    // The keycode of a key that types a character is that character (Enter and Esc too).
+    if (code > 0 && !(code & SDLK_SCANCODE_MASK))
+        return gui::keyFromCharacter(static_cast<char32_t>(code)).value_or(gui::Key(0));
     return 0;
 }
 

@@ -10,6 +10,7 @@
 
 #include "esystem.h"
 #include "mainloop.h"
+#include "signal_pipe.h"
 #include "test_support.h"
 
 namespace
@@ -52,33 +53,39 @@ TEST(System, GivesTheCommandsStatusWithDefaultSignalsInTheChild)
     EXPECT_EQ(eSystem(nullptr), -1);
 }
 
+// A signal that quits ends the wait and every process of the command; another signal does not,
+// and both are still handled by the loop afterwards.
 TEST(System, AQuitEndsTheWaitAndEveryProcessOfTheCommand)
 {
     testing_support::TempDir dir;
     const std::string pidFile = dir.file("sleeper");
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    eApp->setQuitDescriptor(pipeFds[0]);
-    std::thread signaller([&] {
+    int quits = 0, others = 0;
+    SignalPipe &signals = eApp->signals();
+    ASSERT_TRUE(signals.watch(
+        SIGUSR1, [&] { ++quits; }, true));
+    ASSERT_TRUE(signals.watch(SIGUSR2, [&] { ++others; }));
+    std::thread signaller([] {
+        std::this_thread::sleep_for(300ms);
+        kill(getpid(), SIGUSR2);
         std::this_thread::sleep_for(500ms);
-        ASSERT_EQ(write(pipeFds[1], "q", 1), 1);
+        kill(getpid(), SIGUSR1);
     });
     const auto began = std::chrono::steady_clock::now();
     // A grandchild that ignores nothing, and a shell that waits for it.
     const int status = eSystem(("sleep 30 & echo $! > " + pidFile + "; wait").c_str());
     const auto took = std::chrono::steady_clock::now() - began;
     signaller.join();
-    eApp->setQuitDescriptor(-1);
     EXPECT_EQ(status, -1);
+    EXPECT_GT(took, 700ms) << "a signal that does not quit ended the wait";
     EXPECT_LT(took, 2500ms);
     const pid_t sleeper = std::stoi(testing_support::readFile(pidFile));
     const auto end = std::chrono::steady_clock::now() + 2s;
     while (!ended(sleeper) && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(ended(sleeper)) << "the command's own child outlived the quit";
-    char byte;
-    EXPECT_EQ(read(pipeFds[0], &byte, 1), 1) << "the quit stays for the loop to see";
-    close(pipeFds[0]);
-    close(pipeFds[1]);
+    EXPECT_TRUE(eApp->runUntil([&] { return quits == 1 && others == 1; }, 2s))
+        << "the loop did not handle the signals after the wait";
+    signals.unwatch(SIGUSR1);
+    signals.unwatch(SIGUSR2);
 }
 } // namespace

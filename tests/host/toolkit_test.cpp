@@ -357,4 +357,22 @@ TEST_F(ToolkitTest, DumpWritesTextsInUtf8AndEscapesWhatATerminalWouldObey)
     }
 }
 
+// The characters a keyboard types stand for the same keys on the terminal and in the window.
+TEST(KeyTable, TypedCharactersAreTheRemoteControlsKeys)
+{
+    const std::pair<char32_t, gui::Key> keys[] = {
+        {U'\r', gui::KeyOk},        {U'\n', gui::KeyOk},
+        {27, gui::KeyExit},         {3, gui::KeyQuit},
+        {U'r', gui::KeyRed},        {U'g', gui::KeyGreen},
+        {U'y', gui::KeyYellow},     {U'b', gui::KeyBlue},
+        {U'+', gui::KeyVolumeUp},   {U'=', gui::KeyVolumeUp},
+        {U'-', gui::KeyVolumeDown}, {U'm', gui::KeyMute},
+        {U'0', gui::Key0},          {U'7', gui::Key(gui::Key0 + 7)},
+    };
+    for (const auto &[typed, key] : keys)
+        EXPECT_EQ(gui::keyFromCharacter(typed), key) << static_cast<int>(typed);
+    for (char32_t other : {U'a', U'R', U' ', U'\u00e4', char32_t(0x1F3B5)})
+        EXPECT_EQ(gui::keyFromCharacter(other), std::nullopt) << static_cast<int>(other);
+}
+
 } // namespace
