@@ -2,19 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <vector>
 
 #include "gettext.h"
 
-#include "ebutton.h"
 #include "ecombobox.h"
-#include "elabel.h"
-#include "emessagebox.h"
-#include "enumber.h"
-#include "estatusbar.h"
 #include "text.h"
+#include "widget_view.h"
 
 namespace render
 {
@@ -26,17 +23,24 @@ struct Cells {
     int row = 0, column = 0, rows = 0, columns = 0;
 };
 
-Colour colourNamed(const eString &name)
+// The terminal's colour for each of the skin's tones: it has no orange.
+Colour colourOf(Tone tone)
 {
-    if (name == "red")
+    switch (tone) {
+    case Tone::Red:
         return Colour::Red;
-    if (name == "green")
+    case Tone::Green:
         return Colour::Green;
-    if (name == "yellow")
+    case Tone::Yellow:
+    case Tone::Orange:
         return Colour::Yellow;
-    if (name == "blue")
+    case Tone::Blue:
         return Colour::Blue;
-    return Colour::Default;
+    case Tone::Cyan:
+        return Colour::Cyan;
+    default:
+        return Colour::Default;
+    }
 }
 
 // One window's cells: who may draw where. A widget draws over its own cells and over empty
@@ -119,29 +123,6 @@ private:
     std::vector<const eWidget *> owner;
 };
 
-// Splits text into lines, breaking at blanks where a line is wider than width cells.
-std::vector<std::wstring> wrap(const std::wstring &text, int width, bool wrapLong)
-{
-    std::vector<std::wstring> lines;
-    size_t start = 0;
-    while (true) {
-        const size_t end = text.find(L'\n', start);
-        std::wstring line = text.substr(start, end == std::wstring::npos ? end : end - start);
-        while (wrapLong && width > 0 && static_cast<int>(line.size()) > width) {
-            size_t cut = line.rfind(L' ', width);
-            if (cut == std::wstring::npos || cut == 0)
-                cut = width;
-            lines.push_back(line.substr(0, cut));
-            line = line.substr(cut + (line[cut] == L' ' ? 1 : 0));
-        }
-        lines.push_back(line);
-        if (end == std::wstring::npos)
-            break;
-        start = end + 1;
-    }
-    return lines;
-}
-
 struct Scale {
     double x, y;
     int column(int px) const { return static_cast<int>(std::lround(px * x)); }
@@ -162,11 +143,9 @@ struct WindowLayout {
 };
 
 // What a button shows: its colour key's symbol and a blank, then its caption.
-int buttonCells(const eWidget *button)
+int buttonCells(const WidgetView &button)
 {
-    const auto *label = dynamic_cast<const eLabel *>(button);
-    const int key = label && !label->getShortcutPixmap().empty() ? 2 : 0;
-    return key + cellWidth(displayText(button->getText()));
+    return (button.key != Tone::Plain ? 2 : 0) + cellWidth(button.text);
 }
 
 // Buttons side by side whose captions are longer than their cells (another language's words
@@ -176,7 +155,7 @@ void flowButtonRows(WindowLayout &layout)
 {
     std::vector<Placed *> buttons;
     for (Placed &p : layout.placed)
-        if (dynamic_cast<const eButton *>(p.widget))
+        if (viewOf(*p.widget, false).kind == WidgetKind::Button)
             buttons.push_back(&p);
     std::sort(buttons.begin(), buttons.end(), [](const Placed *a, const Placed *b) {
         return a->cells.row != b->cells.row ? a->cells.row < b->cells.row
@@ -187,7 +166,7 @@ void flowButtonRows(WindowLayout &layout)
         Cells &cells = buttons[i]->cells;
         if (before.cells.row != cells.row)
             continue;
-        const int needed = before.cells.column + buttonCells(before.widget) + 1;
+        const int needed = before.cells.column + buttonCells(viewOf(*before.widget, false)) + 1;
         if (needed <= cells.column)
             continue;
         cells.columns = std::max(1, cells.columns - (needed - cells.column));
@@ -267,66 +246,60 @@ void paintFrame(Canvas &canvas, const WindowLayout &layout, Style title)
         canvas.put(layout.bottom, layout.right, L'\u2518', Style{});
 }
 
-void paintIcon(WindowGrid &grid, const eMessageBox &box, const WindowLayout &layout)
+void paintIcon(WindowGrid &grid, const eWidget &window, const WindowLayout &layout)
 {
-    const int flags = box.getFlags();
-    const wchar_t *icon = nullptr;
-    Colour colour = Colour::Default;
-    if (flags & eMessageBox::iconError)
-        icon = L"(!)", colour = Colour::Red;
-    else if (flags & eMessageBox::iconQuestion)
-        icon = L"(?)", colour = Colour::Yellow;
-    else if (flags & eMessageBox::iconWarning)
-        icon = L"(!)", colour = Colour::Yellow;
-    else if (flags & eMessageBox::iconInfo)
-        icon = L"(i)", colour = Colour::Cyan;
-    if (icon && layout.clientRow < layout.bottom)
-        grid.write(&box, std::min(layout.clientRow + 1, layout.bottom - 1), layout.left + 1, icon,
-                   Style{colour, false, true});
+    const std::optional<IconView> icon = iconOf(window);
+    if (!icon || layout.clientRow >= layout.bottom)
+        return;
+    const wchar_t text[] = {L'(', icon->symbol, L')', 0};
+    grid.write(&window, std::min(layout.clientRow + 1, layout.bottom - 1), layout.left + 1, text,
+               Style{colourOf(icon->tone), false, true});
 }
 
 void paintWidget(WindowGrid &grid, const Placed &p, bool focused, int windowRight)
 {
     const eWidget *w = p.widget;
     const Cells &c = p.cells;
+    const WidgetView view = viewOf(*w, focused);
     Style style;
-    style.reverse = focused;
-    if (dynamic_cast<const eStatusBar *>(w)) {
+    style.reverse = view.focused;
+    if (view.kind == WidgetKind::StatusBar) {
         const Style bar{Colour::Default, true, false};
         grid.fill(c.row, c.column, c.columns, bar);
-        grid.write(w, c.row, c.column + 1, fittedToCells(displayText(w->getText()), c.columns - 1),
-                   bar);
+        grid.write(w, c.row, c.column + 1, fittedToCells(view.text, c.columns - 1), bar);
         return;
     }
     int column = c.column;
-    if (auto *label = dynamic_cast<const eLabel *>(w);
-        label && !label->getShortcutPixmap().empty()) {
-        const Style key{colourNamed(label->getShortcutPixmap()), style.reverse, true};
+    if (view.key != Tone::Plain) {
+        const Style key{colourOf(view.key), style.reverse, true};
         column = grid.write(w, c.row, column, L"\u25CF", key);
         column = grid.write(w, c.row, column, L" ", style);
     }
-    if (auto *combo = dynamic_cast<const eComboBox *>(w)) {
+    switch (view.kind) {
+    case WidgetKind::Chooser: {
         grid.fill(c.row, c.column, c.columns, style);
         grid.write(w, c.row, c.column + c.columns - 1, L"\u25BE", style);
         int textEnd = c.column + c.columns - 2;
-        if (combo->isOpen()) {
+        if (!view.position.empty()) {
             // Where in the list the highlighted row is, at the right of the chooser.
-            const std::wstring position = displayText(combo->positionText());
-            textEnd -= static_cast<int>(position.size()) + 1;
-            grid.write(w, c.row, textEnd + 1, position, style, c.column + c.columns - 2);
+            textEnd -= cellWidth(view.position) + 1;
+            grid.write(w, c.row, textEnd + 1, view.position, style, c.column + c.columns - 2);
         }
-        grid.write(w, c.row, column, fittedToCells(displayText(w->getText()), textEnd - column),
-                   style, textEnd);
+        grid.write(w, c.row, column, fittedToCells(view.text, textEnd - column), style, textEnd);
         return;
     }
-    if (dynamic_cast<const eButton *>(w) || dynamic_cast<const eNumber *>(w)) {
+    case WidgetKind::Button:
+    case WidgetKind::Field:
         // The buttons of a row have been spread so that each caption ends before the next.
-        grid.write(w, c.row, column, fittedToCells(displayText(w->getText()), windowRight - column),
-                   style);
+        grid.write(w, c.row, column, fittedToCells(view.text, windowRight - column), style);
         return;
+    default:
+        break;
     }
-    const auto lines = wrap(displayText(w->getText()), windowRight - column, c.rows > 1);
-    for (size_t i = 0; i < lines.size() && static_cast<int>(i) < c.rows; ++i) {
+    const int width = c.rows > 1 ? windowRight - column : std::numeric_limits<int>::max();
+    const auto cells = [](const std::wstring &text) { return cellWidth(text); };
+    const auto lines = wrappedLines(view.text, width, cells, true, static_cast<size_t>(c.rows));
+    for (size_t i = 0; i < lines.size(); ++i) {
         const int row = c.row + static_cast<int>(i);
         grid.write(w, row, column, fittedToCells(lines[i], grid.room(w, row, column, windowRight)),
                    style);
@@ -336,23 +309,19 @@ void paintWidget(WindowGrid &grid, const Placed &p, bool focused, int windowRigh
 // An open list lies over everything below its chooser.
 void paintOpenList(Canvas &canvas, const eComboBox &list, const Cells &cells)
 {
-    const int shown = std::min(list.shownRows(), list.getCount());
-    const int first = list.firstShownRow();
-    for (int i = 0; i < shown; ++i) {
-        const int r = cells.row + 1 + i;
+    const std::vector<ListRowView> rows = shownRowsOf(list);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int r = cells.row + 1 + static_cast<int>(i);
         if (r >= canvas.rows() - 1)
             break;
-        const Style style{Colour::Default, first + i == list.getHighlighted(), false};
+        const Style style{Colour::Default, rows[i].highlighted, false};
         for (int k = 0; k < cells.columns; ++k)
             canvas.put(r, cells.column + k, L' ', style);
         int column = cells.column + 1;
-        for (wchar_t ch :
-             fittedToCells(displayText(list.entryAt(first + i)->getText()), cells.columns - 1)) {
+        for (wchar_t ch : fittedToCells(rows[i].text, cells.columns - 1)) {
             const int width = cellWidth(ch);
             if (width == 0)
                 continue;
-            if (column + width > cells.column + cells.columns)
-                break;
             canvas.put(r, column, ch, style);
             column += width;
         }
@@ -390,8 +359,7 @@ void DisplayPainter::paintWindow(eWidget *window)
     for (const Placed &p : layout.placed)
         grid.claim(p.widget, p.cells, false);
 
-    if (auto *box = dynamic_cast<eMessageBox *>(window))
-        paintIcon(grid, *box, layout);
+    paintIcon(grid, *window, layout);
     const eWidget *focused = window->getFocus();
     for (const Placed &p : layout.placed)
         paintWidget(grid, p, p.widget == focused, layout.right);

@@ -9,14 +9,10 @@
 #include <vector>
 
 #include "eatomicfile.h"
-#include "ebutton.h"
 #include "ecombobox.h"
-#include "elabel.h"
-#include "emessagebox.h"
-#include "enumber.h"
-#include "estatusbar.h"
 #include "text.h"
 #include "text_line.h"
+#include "widget_view.h"
 
 namespace render
 {
@@ -45,19 +41,26 @@ int keyRadius(int height, int lineHeight)
     return std::max(4, std::min(height, lineHeight) / 3);
 }
 
-Uint32 keyColour(const eString &key)
+// The display's shade of each of the skin's tones.
+Uint32 shadeOf(Tone tone)
 {
-    if (key == "red")
+    switch (tone) {
+    case Tone::Red:
         return 0xE02020;
-    if (key == "green")
+    case Tone::Green:
         return 0x20C040;
-    if (key == "yellow")
+    case Tone::Yellow:
         return 0xE8D020;
-    if (key == "blue")
+    case Tone::Blue:
         return 0x2060E8;
-    return textColour;
+    case Tone::Orange:
+        return 0xF09020;
+    case Tone::Cyan:
+        return 0x2090E0;
+    default:
+        return textColour;
+    }
 }
-
 class Pen
 {
 public:
@@ -91,25 +94,23 @@ public:
         for (int row = 0; row <= half; ++row)
             fill({cx - half + row, cy - half / 2 + row, 2 * (half - row) + 1, 1}, rgb);
     }
-    // The line text makes in face: what the screen shows of the bytes, at most `most`
-    // characters of it (no glyph is narrower than a pixel but a mark that joins the one before).
-    TextLine line(TTF_Font *face, const std::string &bytes, size_t most = std::string::npos)
+    // The line text makes in face, of at most its first `most` characters (no glyph is
+    // narrower than a pixel but a mark that joins the one before, so a 64 KB text from a
+    // hostile server costs no more to lay out than what can show of it).
+    TextLine line(TTF_Font *face, const std::wstring &text, size_t most = std::wstring::npos)
     {
-        std::wstring text = displayText(bytes);
-        if (text.size() > most)
-            text.resize(most);
-        return TextLine(fonts, face, text);
+        return TextLine(fonts, face, text.size() > most ? text.substr(0, most) : text);
     }
 
     // Text from (x, y), its top at y, inside clip: cut with an ellipsis where it does not fit.
     // Returns the width drawn.
-    int text(TTF_Font *face, const std::string &bytes, int x, int y, Uint32 rgb,
+    int text(TTF_Font *face, const std::wstring &text, int x, int y, Uint32 rgb,
              const SDL_Rect &clip)
     {
         const int room = clip.x + clip.w - x;
         if (room <= 0 || !face)
             return 0;
-        return draw(line(face, bytes, static_cast<size_t>(room) + 1).fitted(room), x, y, rgb, clip);
+        return draw(line(face, text, static_cast<size_t>(room) + 1).fitted(room), x, y, rgb, clip);
     }
 
     int draw(const TextLine &shown, int x, int y, Uint32 rgb, const SDL_Rect &clip)
@@ -121,7 +122,7 @@ public:
     }
 
     // The width text would take.
-    int textWidth(TTF_Font *face, const std::string &bytes) { return line(face, bytes).width(); }
+    int textWidth(TTF_Font *face, const std::wstring &text) { return line(face, text).width(); }
 
 private:
     SDL_Surface *surface;
@@ -162,41 +163,6 @@ SDL_Rect textClip(const eWidget &widget, const eWidget &window)
     return {own.x, own.y, std::max(width, 0), own.h};
 }
 
-// Breaks text at blanks into lines no wider than width, the first `most` of them.
-std::vector<std::string> wrapped(Pen &pen, TTF_Font *font, const std::string &text, int width,
-                                 size_t most)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= text.size() && lines.size() < most) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string paragraph = text.substr(start, end - start), line;
-        size_t at = 0;
-        while (at <= paragraph.size()) {
-            size_t blank = paragraph.find(' ', at);
-            if (blank == std::string::npos)
-                blank = paragraph.size();
-            const std::string word = paragraph.substr(at, blank - at);
-            const std::string candidate = line.empty() ? word : line + " " + word;
-            // More characters than pixels are wider than the line whatever they are.
-            const int w = pen.line(font, candidate, static_cast<size_t>(width) + 1).width();
-            if (w > width && !line.empty()) {
-                lines.push_back(line);
-                if (lines.size() == most)
-                    return lines;
-                line = word;
-            } else {
-                line = candidate;
-            }
-            at = blank + 1;
-        }
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
 } // namespace
 
 bool PixelDisplay::open(std::string &error)
@@ -234,32 +200,20 @@ void PixelDisplay::paintWindow(const eWidget &window)
         const SDL_Rect bar{whole.x, whole.y, whole.w, titleHeight};
         pen.fill(bar, titleColour);
         TTF_Font *face = fonts.titleFace(std::max(10, titleHeight * 2 / 3));
-        pen.text(face, window.getText(), bar.x + 8,
+        pen.text(face, displayText(window.getText()), bar.x + 8,
                  bar.y + (titleHeight - TTF_FontHeight(face)) / 2, textColour,
                  {bar.x + 4, bar.y, bar.w - 8, bar.h});
     }
     pen.frame({whole.x - 1, whole.y - 1, whole.w + 2, whole.h + 2}, frameColour);
 
-    if (auto *box = dynamic_cast<const eMessageBox *>(&window)) {
-        const int flags = box->getFlags();
-        Uint32 colour = 0;
-        const char *mark = nullptr;
-        if (flags & eMessageBox::iconError)
-            colour = 0xE02020, mark = "!";
-        else if (flags & eMessageBox::iconQuestion)
-            colour = 0xE8D020, mark = "?";
-        else if (flags & eMessageBox::iconWarning)
-            colour = 0xF09020, mark = "!";
-        else if (flags & eMessageBox::iconInfo)
-            colour = 0x2060E8, mark = "i";
-        if (mark) {
-            const int cx = client.x + 26, cy = client.y + 30;
-            pen.disc(cx, cy, 16, colour);
-            TTF_Font *face = fonts.titleFace(24);
-            int w = 0, h = 0;
-            TTF_SizeUTF8(face, mark, &w, &h);
-            pen.text(face, mark, cx - w / 2, cy - h / 2, textColour, {cx - 16, cy - 16, 33, 33});
-        }
+    if (const std::optional<IconView> icon = iconOf(window)) {
+        const int cx = client.x + 26, cy = client.y + 30;
+        pen.disc(cx, cy, 16, shadeOf(icon->tone));
+        TTF_Font *face = fonts.titleFace(24);
+        const std::wstring mark(1, icon->symbol);
+        const int w = pen.textWidth(face, mark);
+        pen.text(face, mark, cx - w / 2, cy - TTF_FontHeight(face) / 2, textColour,
+                 {cx - 16, cy - 16, 33, 33});
     }
 
     const eWidget *focused = window.getFocus();
@@ -278,14 +232,13 @@ void PixelDisplay::paintOpenList(const eComboBox &combo, const eWidget &window)
     const SDL_Rect r = rectOf(combo, window);
     TTF_Font *face = fonts.face(combo.getFont().family, combo.getFont().pointSize);
     const int lineHeight = TTF_FontHeight(face);
-    const int shown = std::min(combo.shownRows(), combo.getCount());
-    const int first = combo.firstShownRow();
-    for (int i = 0; i < shown; ++i) {
-        const SDL_Rect row{r.x, r.y + r.h * (i + 1), r.w, r.h};
-        pen.fill(row, first + i == combo.getHighlighted() ? focusColour : fieldColour);
+    const std::vector<ListRowView> rows = shownRowsOf(combo);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const SDL_Rect row{r.x, r.y + r.h * static_cast<int>(i + 1), r.w, r.h};
+        pen.fill(row, rows[i].highlighted ? focusColour : fieldColour);
         pen.frame(row, frameColour);
-        pen.text(face, combo.entryAt(first + i)->getText(), row.x + 8,
-                 row.y + std::max(0, (row.h - lineHeight) / 2), textColour, row);
+        pen.text(face, rows[i].text, row.x + 8, row.y + std::max(0, (row.h - lineHeight) / 2),
+                 textColour, row);
     }
 }
 
@@ -295,68 +248,70 @@ void PixelDisplay::paintWidget(const eWidget &widget, const eWidget &window, boo
     const SDL_Rect r = rectOf(widget, window);
     TTF_Font *face = fonts.face(widget.getFont().family, widget.getFont().pointSize);
     const int lineHeight = TTF_FontHeight(face);
+    const int middle = r.y + std::max(0, (r.h - lineHeight) / 2); // a line centred in r
+    const WidgetView view = viewOf(widget, focused);
 
-    if (dynamic_cast<const eStatusBar *>(&widget)) {
+    switch (view.kind) {
+    case WidgetKind::StatusBar:
         pen.fill(r, statusColour);
-        pen.text(face, widget.getText(), r.x + 6, r.y + std::max(0, (r.h - lineHeight) / 2),
-                 statusTextColour, r);
+        pen.text(face, view.text, r.x + 6, middle, statusTextColour, r);
         return;
-    }
-    if (auto *combo = dynamic_cast<const eComboBox *>(&widget)) {
-        pen.fill(r, focused ? focusColour : fieldColour);
+    case WidgetKind::Chooser: {
+        pen.fill(r, view.focused ? focusColour : fieldColour);
         pen.frame(r, frameColour);
         pen.arrow(r.x + r.w - 14, r.y + r.h / 2, 6, textColour);
         int textWidth = r.w - 28;
-        if (combo->isOpen()) {
+        if (!view.position.empty()) {
             // Where in the list the highlighted row is, at the right of the chooser.
-            const eString position = combo->positionText();
-            const int positionWidth = pen.textWidth(face, position);
+            const int positionWidth = pen.textWidth(face, view.position);
             textWidth -= positionWidth + 8;
-            pen.text(face, position, r.x + r.w - 24 - positionWidth,
-                     r.y + std::max(0, (r.h - lineHeight) / 2), textColour, r);
+            pen.text(face, view.position, r.x + r.w - 24 - positionWidth, middle, textColour, r);
         }
-        pen.text(face, widget.getText(), r.x + 8, r.y + std::max(0, (r.h - lineHeight) / 2),
-                 textColour, {r.x + 2, r.y, std::max(textWidth, 0), r.h});
+        pen.text(face, view.text, r.x + 8, middle, textColour,
+                 {r.x + 2, r.y, std::max(textWidth, 0), r.h});
         return;
     }
-    if (dynamic_cast<const eNumber *>(&widget)) {
-        pen.fill(r, focused ? focusColour : fieldColour);
+    case WidgetKind::Field:
+        pen.fill(r, view.focused ? focusColour : fieldColour);
         pen.frame(r, frameColour);
-        pen.text(face, widget.getText(), r.x + 6, r.y + std::max(0, (r.h - lineHeight) / 2),
-                 textColour, r);
+        pen.text(face, view.text, r.x + 6, middle, textColour, r);
         return;
+    default:
+        break;
     }
-    const auto *label = dynamic_cast<const eLabel *>(&widget);
-    const bool button = dynamic_cast<const eButton *>(&widget) != nullptr;
+    const bool button = view.kind == WidgetKind::Button;
     int x = r.x;
-    if (button && focused)
+    if (button && view.focused)
         pen.fill(r, focusColour);
     // A button's caption is centred in its height, a label's text starts at its top.
-    const int textY = button ? r.y + std::max(0, (r.h - lineHeight) / 2) : r.y;
-    if (label && !label->getShortcutPixmap().empty()) {
+    const int textY = button ? middle : r.y;
+    if (view.key != Tone::Plain) {
         const int radius = keyRadius(r.h, lineHeight);
-        pen.disc(x + radius + 2, textY + lineHeight / 2, radius,
-                 keyColour(label->getShortcutPixmap()));
+        pen.disc(x + radius + 2, textY + lineHeight / 2, radius, shadeOf(view.key));
         x += 2 * radius + 8;
     }
     if (button) {
         const CaptionFit fit = fitCaption(widget);
         const int captionY = r.y + std::max(0, (r.h - TTF_FontHeight(fit.face)) / 2);
-        pen.text(fit.face, widget.getText(), x, captionY, textColour,
+        pen.text(fit.face, view.text, x, captionY, textColour,
                  {r.x, r.y, r.w - captionMargin, r.h});
         return;
     }
     const SDL_Rect clip = textClip(widget, window);
-    if (r.h >= 2 * lineHeight) {
-        int y = r.y;
-        const size_t rows = static_cast<size_t>(r.h / std::max(1, lineHeight));
-        for (const std::string &line : wrapped(pen, face, widget.getText(), r.w, rows)) {
-            pen.text(face, line, x, y, textColour, clip);
-            y += lineHeight;
-        }
+    if (r.h < 2 * lineHeight) {
+        pen.text(face, view.text, x, textY, textColour, clip);
         return;
     }
-    pen.text(face, widget.getText(), x, textY, textColour, clip);
+    // More characters than pixels are wider than the line whatever they are.
+    const auto pixelsWide = [&](const std::wstring &text) {
+        return pen.line(face, text, static_cast<size_t>(r.w) + 1).width();
+    };
+    const size_t rows = static_cast<size_t>(r.h / std::max(1, lineHeight));
+    int y = r.y;
+    for (const std::wstring &line : wrappedLines(view.text, r.w, pixelsWide, false, rows)) {
+        pen.text(face, line, x, y, textColour, clip);
+        y += lineHeight;
+    }
 }
 
 PixelDisplay::CaptionFit PixelDisplay::fitCaption(const eWidget &button)
@@ -365,16 +320,16 @@ PixelDisplay::CaptionFit PixelDisplay::fitCaption(const eWidget &button)
     TTF_Font *face = fonts.face(font.family, font.pointSize);
     const int height = button.getSize().height();
     int room = button.getSize().width() - captionMargin;
-    const auto *label = dynamic_cast<const eLabel *>(&button);
-    if (label && !label->getShortcutPixmap().empty())
+    if (viewOf(button, false).key != Tone::Plain)
         room -= 2 * keyRadius(height, TTF_FontHeight(face)) + 8;
+    const std::wstring caption = displayText(button.getText());
     Pen pen(pixels.get(), fonts);
     // A caption stays inside its button: in a smaller size of its face where the skin's is too
     // wide for it (a longer language), cut only where even the smallest is.
     for (int points = font.pointSize;
-         points > smallestCaptionPoints && pen.textWidth(face, button.getText()) > room; --points)
+         points > smallestCaptionPoints && pen.textWidth(face, caption) > room; --points)
         face = fonts.face(font.family, points - 1);
-    return {face, pen.textWidth(face, button.getText()) <= room};
+    return {face, pen.textWidth(face, caption) <= room};
 }
 
 bool savePng(SDL_Surface *surface, const std::string &path, std::string &error)
