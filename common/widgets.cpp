@@ -42,7 +42,7 @@ eButton *makeButton(eWidget *parent, int x, int y, const char *text, const char 
 eStatusBar *makeStatusBar(eWidget *parent)
 {
     eStatusBar *bar = new eStatusBar(parent, "eStatusBar");
-    bar->setFlags(128);
+    bar->setFlags(eStatusBar::boxFlags);
     bar->move(ePoint(0, parent->getClientSize().height() - 30));
     bar->resize(eSize(parent->getClientSize().width(), 30));
     bar->loadDeco();

@@ -10,6 +10,10 @@
 class eStatusBar : public eLabel
 {
 public:
+    // The flag word the box's windows give their status bars; this host draws every status
+    // bar alike, whatever its flags.
+    enum { boxFlags = 128 };
+
     eStatusBar(eWidget *parent, const char *decoration = "eStatusBar");
     ~eStatusBar() override;
     void setFlags(int newFlags) { flags = newFlags; }
