@@ -34,6 +34,18 @@ protected:
         ASSERT_TRUE(display.open(error)) << error;
     }
 
+    // A shown window at the main window's place with one label in it, 35 pixels high.
+    eLabel *labelInWindow(eWindow &window, int x, int y, int width)
+    {
+        window.move(ePoint(100, 70));
+        window.resize(eSize(510, 320));
+        auto *label = new eLabel(&window);
+        label->move(ePoint(x, y));
+        label->resize(eSize(width, 35));
+        window.show();
+        return label;
+    }
+
     render::PixelDisplay display;
 };
 
@@ -59,12 +71,7 @@ TEST_F(PixelDisplayTest, ALongLineShowsAsItsBeginning)
         {"UTF-8", repeated("\xc3\xa9", 4080)},
     };
     eWindow window(0);
-    window.move(ePoint(100, 70));
-    window.resize(eSize(510, 320));
-    auto *label = new eLabel(&window);
-    label->move(ePoint(130, 120));
-    label->resize(eSize(370, 35));
-    window.show();
+    eLabel *label = labelInWindow(window, 130, 120, 370);
     for (const Case &c : cases) {
         label->setText(c.text);
         const std::vector<Uint32> whole = picture();
@@ -139,12 +146,7 @@ TEST_F(PixelDisplayTest, EveryScriptAndEmojiShowsInEveryFace)
         {"symbols", "\u266B \u2605 \u2764"},
     };
     eWindow window(0);
-    window.move(ePoint(100, 70));
-    window.resize(eSize(510, 320));
-    auto *label = new eLabel(&window);
-    label->move(ePoint(130, 120));
-    label->resize(eSize(370, 35));
-    window.show();
+    eLabel *label = labelInWindow(window, 130, 120, 370);
     for (const char *family : {"Regular", "Nimbus", "Blue.Regular"}) {
         label->setFont(gFont(family, 20));
         label->setText("");
@@ -166,12 +168,7 @@ TEST_F(PixelDisplayTest, EveryScriptAndEmojiShowsInEveryFace)
 TEST_F(PixelDisplayTest, RightToLeftScriptsShowRightToLeft)
 {
     eWindow window(0);
-    window.move(ePoint(100, 70));
-    window.resize(eSize(510, 320));
-    auto *label = new eLabel(&window);
-    label->move(ePoint(10, 10));
-    label->resize(eSize(480, 35));
-    window.show();
+    eLabel *label = labelInWindow(window, 10, 10, 480);
     const int left = window.getClientPosition().x() + 10;
     const int top = window.getClientPosition().y() + 10;
     // The first 14 columns of the line's pixels.
@@ -191,7 +188,7 @@ TEST_F(PixelDisplayTest, RightToLeftScriptsShowRightToLeft)
 }
 
 // A title far longer than the window is cut inside it: nothing right of the window's edge
-// changes, and its end shows an ellipsis instead of being sliced by the edge.
+// changes.
 TEST_F(PixelDisplayTest, ALongTitleStaysInsideItsWindow)
 {
     eWindow window(0);
