@@ -4,6 +4,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "text.h"
 
@@ -58,13 +59,14 @@ void toVisualOrder(std::vector<Piece> &pieces)
 {
     if (pieces.empty())
         return;
-    FriBidiLevel highest = 0, lowestOdd = 255;
+    int highest = 0;
+    int lowestOdd = std::numeric_limits<int>::max(); // none yet: nothing is reversed
     for (const Piece &p : pieces) {
-        highest = std::max(highest, p.level);
+        highest = std::max(highest, static_cast<int>(p.level));
         if (p.level % 2)
-            lowestOdd = std::min(lowestOdd, p.level);
+            lowestOdd = std::min(lowestOdd, static_cast<int>(p.level));
     }
-    for (int level = highest; level >= lowestOdd && level > 0; --level) {
+    for (int level = highest; level >= lowestOdd; --level) {
         for (size_t i = 0; i < pieces.size();) {
             if (pieces[i].level < level) {
                 ++i;
