@@ -10,7 +10,9 @@ loopback server, and measures as fast as it goes, the device a capture file:
   - the reference decoder on the same file (faad -f 2 -w, oggdec -R, opusdec --rate 48000
     --no-dither), its PCM to a file: CPU seconds of the whole run;
 and prints both, their ratio (target: at most 1.15), the peak memory (target: 16 MB) and
-whether both made the same PCM.
+whether both made the same PCM. Each side runs ROUNDS times, taking turns, and the least CPU
+of each counts: on a shared machine one run of either may be slowed by a neighbour, and the
+ratio of single runs moves by a third.
 
   bench/codecs.py [BUILD_DIR]
 """
@@ -27,6 +29,7 @@ from radio import RadioServer  # noqa: E402
 from scripted_radio import Radio, cpu_seconds, status_kb  # noqa: E402
 
 SECONDS = 600
+ROUNDS = 3
 FORMATS = (
     # name, file, encoder command (WAV, OUT), reference command (IN) writing PCM to stdout,
     # content type
@@ -53,11 +56,12 @@ def make_tone(work, rate):
     return wav
 
 
-def radio_run(binary, work, server, path, content_type, name):
+def radio_run(binary, work, server, path, content_type, name, round):
     capture = os.path.join(work, name + "-quenlora.pcm")
     open(capture, "w").close()
     stream = "stream?" + urllib.parse.urlencode({"mp3": path, "type": content_type})
-    radio = Radio(binary, os.path.join(work, "root-" + name),
+    # A root of its own each time: its log must not hold an earlier run's end.
+    radio = Radio(binary, os.path.join(work, "root-%s-%d" % (name, round)),
                   server.url("pls?" + urllib.parse.urlencode({"to": stream})), capture)
     before = cpu_seconds(radio.pid)
     radio.send("green")
@@ -101,19 +105,26 @@ def main():
                 path = os.path.join(work, filename)
                 rate = 48000 if name == "Opus" else 44100
                 subprocess.run(encode(make_tone(work, rate), path), check=True)
-                ours, peak_kb, capture = radio_run(binary, work, server, path, content_type,
-                                                   name)
-                theirs, reference_pcm = reference_run(reference(path), work, name)
+                ours, theirs, peak_kb, same = [], [], 0, True
+                for round in range(ROUNDS):
+                    used, peak, capture = radio_run(binary, work, server, path, content_type,
+                                                    name, round)
+                    reference_used, reference_pcm = reference_run(reference(path), work, name)
+                    ours.append(used)
+                    theirs.append(reference_used)
+                    peak_kb = max(peak_kb, peak)
+                    same = same and same_file(capture, reference_pcm)
+                    os.remove(capture)
+                    os.remove(reference_pcm)
                 print("%-7s %12.2f %12.2f %7.2f %10.1f %9s" % (
-                    name, ours, theirs, ours / theirs if theirs else float("inf"),
-                    peak_kb / 1024, "yes" if same_file(capture, reference_pcm) else "NO"),
-                    flush=True)
-                os.remove(capture)
-                os.remove(reference_pcm)
+                    name, min(ours), min(theirs),
+                    min(ours) / min(theirs) if min(theirs) else float("inf"), peak_kb / 1024,
+                    "yes" if same else "NO"), flush=True)
         finally:
             server.close()
     finally:
         shutil.rmtree(work, ignore_errors=True)
+    print("(CPU: the least of %d runs each; peak memory: the most)" % ROUNDS)
     print("targets: ratio at most 1.15, peak memory at most 16 MB")
 
 
