@@ -32,6 +32,11 @@ bool Fonts::open(std::string &error)
             return false;
         }
     }
+    // Which stand-ins this machine has, once: faceFor runs for every character a face lacks.
+    standIns.clear();
+    for (const char *file : {boldFace, plainFace, symbolFace})
+        if (access(file, R_OK) == 0)
+            standIns.push_back(file);
     if (!started && TTF_Init() != 0) {
         error = std::string("cannot start SDL_ttf: ") + TTF_GetError();
         return false;
@@ -71,7 +76,8 @@ TTF_Font *Fonts::faceFor(TTF_Font *face, wchar_t c)
     const int pixels = known->second.second;
     const bool bold = known->second.first == boldFace;
     for (const char *file : {bold ? boldFace : plainFace, plainFace, symbolFace}) {
-        if (file == known->second.first || access(file, R_OK) != 0)
+        if (file == known->second.first ||
+            std::find(standIns.begin(), standIns.end(), file) == standIns.end())
             continue;
         TTF_Font *standIn = opened(file, pixels);
         if (standIn && TTF_GlyphIsProvided32(standIn, static_cast<Uint32>(c)))

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace render
 {
@@ -38,6 +39,8 @@ private:
 
     bool started = false;
     std::map<std::pair<std::string, int>, std::unique_ptr<TTF_Font, Closer>> cache;
+    // The stand-in faces' files that this machine has.
+    std::vector<std::string> standIns;
     // What each opened face is: its file and pixel size.
     std::map<const TTF_Font *, std::pair<std::string, int>> opening;
 };
