@@ -7,7 +7,7 @@
 #include "playback_display.h"
 
 StreamDecoder::StreamDecoder(const char *url, PlaybackDisplay *dialog, int minBufferBytes)
-    : dialog(dialog), input(inputChunk), output(outputHighWater), lock(100)
+    : dialog(dialog), input(inputChunk), output(outputBlock), lock(100)
 {
     state = Starting;
     connection = 0;
@@ -29,7 +29,7 @@ StreamDecoder::StreamDecoder(const char *url, PlaybackDisplay *dialog, int minBu
 }
 
 StreamDecoder::StreamDecoder(eHTTPConnection *answered, PlaybackDisplay *dialog, int minBufferBytes)
-    : dialog(dialog), input(inputChunk), output(outputHighWater), lock(100)
+    : dialog(dialog), input(inputChunk), output(outputBlock), lock(100)
 {
     state = Starting;
     sink = 0;

@@ -21,9 +21,12 @@ class StreamDecoder : public SigC::Object
 public:
     // Playback states.
     enum { Starting, NoDevice, Buffering, Throttled, Playing, Finished };
-    // The PCM the output buffer holds above which network reads stop; the output buffer grows
-    // in steps of this size, the input buffer in steps of inputChunk.
+    // The PCM the output buffer holds above which network reads stop.
     static const int outputHighWater = 262144;
+    // The output buffer grows in steps of outputBlock, the input buffer in steps of inputChunk.
+    // Steps well below the high-water mark keep the memory the buffer takes near what it holds:
+    // in steps of the mark itself, a buffer that filled to it kept three such blocks resident.
+    static const int outputBlock = 32768;
     static const int inputChunk = 8192;
     // The most PCM one device event takes from the output buffer.
     static const int writeSize = 65536;

@@ -227,6 +227,17 @@ long CurlDriver::responseCode() const
     return code;
 }
 
+bool CurlDriver::tlsClosedWithoutNotice(CURLcode code) const
+{
+    if (code != CURLE_RECV_ERROR)
+        return false;
+    long osError = 0;
+    const char *scheme = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
+    curl_easy_getinfo(easy, CURLINFO_SCHEME, &scheme);
+    return osError == 0 && scheme && curl_strequal(scheme, "https");
+}
+
 long CurlDriver::requestBytes() const
 {
     long bytes = 0;

@@ -60,6 +60,9 @@ public:
     int bytesWaiting() const;
     // The status code of the response curl is reading; 0 while it reads a proxy's answer.
     long responseCode() const;
+    // Whether a receive error came from a TLS connection that the server closed without TLS's
+    // closing notice (no system error behind it).
+    bool tlsClosedWithoutNotice(CURLcode code) const;
     // Bytes of request sent: 0 when the transfer ended before a request went out.
     long requestBytes() const;
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "curl_global.h"
 #include "ehttpconnection.h"
 #include "net_settings.h"
 #include "transfer.h"
@@ -45,7 +46,7 @@ bool acceptable(const char *url)
 
 eHTTPConnection *eHTTPConnection::doRequest(const char *url, eMainloop *loop, int *error)
 {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    const bool initialised = net::curlGlobalReady();
     if (!initialised || !acceptable(url)) {
         if (error)
             *error = initialised ? errorBadAddress : errorOther;

@@ -229,6 +229,13 @@ void eHTTPConnection::Transfer::pump()
 
 // curl's code, and what it cannot know: which bound of ours ended the transfer, and whether
 // what came was an HTTP response at all.
+bool eHTTPConnection::Transfer::bodyRunsToClose() const
+{
+    const auto &fields = head.fields();
+    return fields.find("content-length") == fields.end() &&
+           fields.find("transfer-encoding") == fields.end();
+}
+
 int eHTTPConnection::Transfer::resultFor(CURLcode code) const
 {
     if (ownFailure)
@@ -242,6 +249,11 @@ int eHTTPConnection::Transfer::resultFor(CURLcode code) const
     const bool headDone = stage == Stage::HeadComplete || stage == Stage::Receiving;
     if (code == CURLE_OK && !headDone)
         return errorBrokenTransfer; // closed before the head was complete
+    // A body without a length runs to the connection's close, and many servers close a TLS
+    // connection without TLS's closing notice. GnuTLS reports that as a receive error; it is
+    // the body's end all the same, as it is over plain HTTP.
+    if (headDone && bodyRunsToClose() && curl.tlsClosedWithoutNotice(code))
+        return 0;
     return resultOf(code);
 }
 

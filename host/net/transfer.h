@@ -58,6 +58,7 @@ private:
     void finish();
     void noteActivity();
     int resultFor(CURLcode code) const;
+    bool bodyRunsToClose() const;
     void idleCheck();
 
     eHTTPConnection &owner;

@@ -296,6 +296,32 @@ TEST_F(HttpTest, HttpsStreamsFromATrustedServerAndRefusesAnUntrustedOne)
     EXPECT_TRUE(trusted.body == readFile(mp3));
 }
 
+// Over TLS as over plain HTTP, the server's close is the end of a body without a length (test
+// servers, like many, close without TLS's closing notice), and a body cut short of its length is
+// a broken transfer.
+TEST_F(HttpTest, TheServersCloseEndsABodyWithoutALengthAndBreaksOneWithALength)
+{
+    const Certificate &certificate = testCertificate();
+    RadioServer secure("/tmp", certificate.cert, certificate.key);
+    net::settings().caFile = certificate.cert;
+    const std::string stream = "stream?mp3=" + makeMp3({}) + "&metaint=0";
+    struct Case {
+        RadioServer *server;
+        std::string path;
+        int result;
+    };
+    for (const Case &c : {Case{&server, stream, 0}, Case{&secure, stream, 0},
+                          Case{&server, "cut_body", eHTTPConnection::errorBrokenTransfer},
+                          Case{&secure, "cut_body", eHTTPConnection::errorBrokenTransfer}}) {
+        const std::string address = c.server->url(c.path);
+        Record record;
+        request(address, record);
+        ASSERT_TRUE(finish(record)) << address;
+        EXPECT_EQ(record.result, c.result) << address;
+        EXPECT_FALSE(record.body.empty()) << address;
+    }
+}
+
 // Through a proxy, the proxy's own answer to CONNECT is no response of the stream's.
 TEST_F(HttpTest, HttpsThroughAProxyGetsTheStreamsOwnHeaders)
 {

@@ -229,6 +229,11 @@ class Handler(socketserver.BaseRequestHandler):
         self.send(b"ICY 200 OK\r\nicy-metaint: 8192\r\nicy-na")
         self.request.shutdown(socket.SHUT_RDWR)
 
+    def route_cut_body(self, path, query):
+        # Promises more body than it sends, then closes (over TLS without TLS's closing notice).
+        self.send(b"HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + b"x" * 1000)
+        self.request.shutdown(socket.SHUT_RDWR)
+
     def route_junk(self, path, query):
         count = int(query.get("bytes", "200000"))
         rng = random.Random(7)
