@@ -227,8 +227,6 @@ void eHTTPConnection::Transfer::pump()
         deliver();
 }
 
-// curl's code, and what it cannot know: which bound of ours ended the transfer, and whether
-// what came was an HTTP response at all.
 bool eHTTPConnection::Transfer::bodyRunsToClose() const
 {
     const auto &fields = head.fields();
@@ -236,6 +234,8 @@ bool eHTTPConnection::Transfer::bodyRunsToClose() const
            fields.find("transfer-encoding") == fields.end();
 }
 
+// curl's code, and what it cannot know: which bound of ours ended the transfer, and whether
+// what came was an HTTP response at all.
 int eHTTPConnection::Transfer::resultFor(CURLcode code) const
 {
     if (ownFailure)

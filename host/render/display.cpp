@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <map>
 #include <set>
 #include <vector>
@@ -296,7 +295,7 @@ void paintWidget(WindowGrid &grid, const Placed &p, bool focused, int windowRigh
     default:
         break;
     }
-    const int width = c.rows > 1 ? windowRight - column : std::numeric_limits<int>::max();
+    const int width = c.rows > 1 ? windowRight - column : 0; // one row: no wrapping
     const auto cells = [](const std::wstring &text) { return cellWidth(text); };
     const auto lines = wrappedLines(view.text, width, cells, true, static_cast<size_t>(c.rows));
     for (size_t i = 0; i < lines.size(); ++i) {

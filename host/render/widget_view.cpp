@@ -90,6 +90,11 @@ std::vector<std::wstring> wrappedLines(const std::wstring &text, int width,
         if (end == std::wstring::npos)
             end = text.size();
         const std::wstring paragraph = text.substr(start, end - start);
+        start = end + 1;
+        if (width <= 0) {
+            lines.push_back(paragraph);
+            continue;
+        }
         std::wstring line;
         size_t at = 0;
         while (at <= paragraph.size() && lines.size() < most) {
@@ -99,7 +104,7 @@ std::vector<std::wstring> wrappedLines(const std::wstring &text, int width,
             std::wstring word = paragraph.substr(at, blank - at);
             at = blank + 1;
             std::wstring candidate = line.empty() ? word : line + L' ' + word;
-            if (width <= 0 || measure(candidate) <= width) {
+            if (measure(candidate) <= width) {
                 line = candidate;
                 continue;
             }
@@ -121,7 +126,6 @@ std::vector<std::wstring> wrappedLines(const std::wstring &text, int width,
         }
         if (lines.size() < most)
             lines.push_back(line);
-        start = end + 1;
     }
     return lines;
 }

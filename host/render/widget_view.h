@@ -58,7 +58,8 @@ std::optional<IconView> iconOf(const eWidget &window);
 
 // Text broken at its line feeds and, where a line is wider than width (as measure tells), at
 // the blank before the word that does not fit; a word wider than a whole line is broken
-// inside only with breakWords. At most `most` lines.
+// inside only with breakWords. Width 0 or less: at the line feeds only, nothing measured. At
+// most `most` lines.
 std::vector<std::wstring> wrappedLines(const std::wstring &text, int width,
                                        const std::function<int(const std::wstring &)> &measure,
                                        bool breakWords, size_t most = std::wstring::npos);
