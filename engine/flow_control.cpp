@@ -51,18 +51,25 @@ void StreamDecoder::checkFlow(int flags)
                 // Nothing more can be decoded: reading on would only fill the input.
                 if (connection)
                     connection->disableRead();
-                if (audioDecoder->unsupportedStream)
-                    showUnsupported();
+                if (!pcmDecoded)
+                    showNoSound();
                 else
                     playOut();
             }
         }
-        if (state != Finished && outSize + produced < highWaterMark) {
+        const bool roomForSound = outSize + produced < highWaterMark;
+        if (state != Finished && roomForSound) {
             if (state == Throttled)
                 state = Playing;
-            if (connection)
+            if (connection && input.size() < inputHighWater)
                 connection->enableRead();
+            else if (connection)
+                connection->disableRead();
         }
+        // Sound the decoder holds back, or input it has not taken, is decoded in the next
+        // turn of the loop.
+        if (produced > 0 && roomForSound && audioDecoder->minimumInput() <= input.size())
+            decodeTimer->start(0, true);
     }
 
     if ((state == Buffering || wasBuffering) && outSize > minBufferBytes) {
@@ -85,6 +92,27 @@ void StreamDecoder::playOut()
     if (output.size() && !audioOutput->isStarted())
         showPlaying();
     audioOutput->start();
+}
+
+// A stream that ended, or that the decoder gave up on, before any sound: why.
+void StreamDecoder::showNoSound()
+{
+    if (audioDecoder->unsupportedStream) {
+        showUnsupported();
+        return;
+    }
+    eString text;
+    if (audioDecoder->refusedChannels) {
+        eString channels;
+        channels.sprintf(_("%d channels"), audioDecoder->refusedChannels);
+        text.sprintf(_("Unsupported stream format: %s"), channels.c_str());
+    } else {
+        text = _("No audio found in the stream.");
+    }
+    eDebug("%s", text.c_str());
+    dialog->setStatus(text);
+    showingPlaying = false;
+    playedOut = true; // the run ends here, without "Stream ended."
 }
 
 // A stream of no format decoded here: nothing of it reaches the output.
@@ -111,6 +139,10 @@ void StreamDecoder::endOfPlayback()
         audioOutput->stop();
     if (playedOut)
         return;
+    if (!pcmDecoded) {
+        showNoSound();
+        return;
+    }
     playedOut = true;
     eDebug("ok, everything played..");
     dialog->setStatus(_("Stream ended."));

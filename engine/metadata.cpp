@@ -62,13 +62,12 @@ void StreamDecoder::metaDataUpdated(eString text)
 void StreamDecoder::titleFound(const char *title)
 {
     streamTitle.sprintf("'%s'", title);
-    if (sink)
-        showNowPlaying();
+    showNowPlaying();
 }
 
 void StreamDecoder::showNowPlaying()
 {
-    dialog->setIcyName(sink->icyName);
-    dialog->setIcyGenre(sink->icyGenre);
+    dialog->setIcyName(icyName);
+    dialog->setIcyGenre(icyGenre);
     dialog->setStreamTitle(streamTitle);
 }

@@ -58,7 +58,6 @@ void StreamDecoder::dropped(int result)
     else
         reason = failureText(result);
     connection = 0; // it deletes itself, with the sink
-    sink = 0;
     if (!awaitingStream) {
         droppedAtMs = monotonicMs();
         // A connection that played a while was a good one: its loss is tried again at once.

@@ -11,7 +11,6 @@ StreamDecoder::StreamDecoder(const char *url, PlaybackDisplay *dialog, int minBu
 {
     state = Starting;
     connection = 0;
-    sink = 0;
     requestError = 0;
 
     connection = eHTTPConnection::doRequest(url, eApp, &requestError);
@@ -32,7 +31,6 @@ StreamDecoder::StreamDecoder(eHTTPConnection *answered, PlaybackDisplay *dialog,
     : dialog(dialog), input(inputChunk), output(outputBlock), lock(100)
 {
     state = Starting;
-    sink = 0;
     requestError = 0;
     connection = answered;
     connection->transferDone.connect(SigC::slot(*this, &StreamDecoder::streamingDone));
@@ -71,6 +69,8 @@ void StreamDecoder::prepare(int minBufferBytes)
     pcmAtStreamStart = 0;
     droppedAtMs = 0;
     reconnectTimer = 0;
+    decodeTimer = new eTimer(eApp);
+    decodeTimer->timeout.connect(SigC::slot(*this, &StreamDecoder::decodeMoreHTTP));
     writeBuffer = new char[writeSize];
     audioOutput = eAudioOutput::create();
     if (!audioOutput->open()) {
@@ -101,6 +101,7 @@ StreamDecoder::~StreamDecoder()
 {
     if (reconnectTimer)
         delete reconnectTimer;
+    delete decodeTimer;
     dspSync();
     if (audioOutput)
         delete audioOutput;
@@ -163,11 +164,13 @@ eHTTPDataSource *StreamDecoder::createStreamSink(eHTTPConnection *connection)
     streamType = type == connection->responseHeaders.end() ? eString() : type->second;
     if (!again)
         audioDecoder->setContentType(streamType.empty() ? 0 : streamType.c_str());
-    sink = new scHTTPStream(connection, input);
+    scHTTPStream *sink = new scHTTPStream(connection, input);
     sink->dataArrived.connect(SigC::slot(*this, &StreamDecoder::decodeMoreHTTP));
     sink->metaDataArrived.connect(SigC::slot(*this, &StreamDecoder::metaDataUpdated));
-    if (audioOutput && !sink->icyName.empty())
-        audioOutput->setTitle(sink->icyName.c_str());
+    icyName = sink->icyName;
+    icyGenre = sink->icyGenre;
+    if (audioOutput && !icyName.empty())
+        audioOutput->setTitle(icyName.c_str());
     if (connection->statusCode == 200) {
         streamReceived = true;
         pcmAtStreamStart = pcmDecoded;

@@ -14,7 +14,6 @@
 #include <sigc_compat.h>
 
 class PlaybackDisplay;
-class scHTTPStream;
 
 class StreamDecoder : public SigC::Object
 {
@@ -32,6 +31,9 @@ public:
     static const int writeSize = 65536;
     // The compressed bytes one decode call may consume.
     static const int decodeLimit = 16384;
+    // The compressed bytes waiting for the decoder above which network reads stop: a decoder
+    // takes no more while the sound of what it has is beyond what one call may make.
+    static const int inputHighWater = 65536;
     // Once this much audio is ahead of the listener, the connection wakes the box for half a
     // second of stream at a time rather than for every packet; below half of it, for every one.
     static const int batchCushionMs = 1500;
@@ -52,8 +54,11 @@ private:
     eAudioDecoder *audioDecoder;
     eIOBuffer input;  // compressed bytes from the sink
     eIOBuffer output; // PCM for the device
-    scHTTPStream *sink;
+    // The connection owns the stream's receiver and deletes it: the run keeps no pointer to
+    // it, only what it told (the station's name and genre).
     eHTTPConnection *connection;
+    eString icyName;
+    eString icyGenre;
     eString statusText;
     eLock lock;
     eString streamTitle;
@@ -86,6 +91,9 @@ private:
     long long pcmAtStreamStart;
     long long droppedAtMs; // when the stream dropped (monotonic milliseconds)
     eTimer *reconnectTimer;
+    // A decode call that stopped at the PCM one call may make goes on from the main loop, so
+    // that the loop turns in between.
+    eTimer *decodeTimer;
 
     void prepare(int minBufferBytes);
     void streamingDone(int result);
@@ -117,6 +125,7 @@ private:
     void titleFound(const char *title);
     void useDecoder(eAudioDecoder *decoder);
     void showUnsupported();
+    void showNoSound();
     void showNowPlaying();
 
     // In-process tests drive single steps of a run.

@@ -22,10 +22,19 @@ public:
     static eAudioDecoder *create(const char *contentType, eIOBuffer &input, eIOBuffer &output);
     // Whether streams of this content type can be decoded.
     static bool decodes(const char *contentType);
-    // Consumes at most limit bytes of input (whole frames) and appends their PCM to output.
-    // Returns the PCM bytes produced, or a negative value when it can go no further. All PCM of
-    // one call is in one format, the one format tells after the call: at a change of format a
-    // call ends early, and the next goes on in the new one.
+    // The PCM one decode call appends at most, give or take one frame (a Vorbis packet is
+    // cut to it too): a few bytes of a stream can make a great deal of sound, and a call must
+    // give the loop back soon whatever the bytes say.
+    static const int pcmPerCall = 65536;
+    // The most channels a stream may have; one of more is refused (refusedChannels).
+    static const int maxChannels = 8;
+
+    // Consumes at most limit bytes of input (whole frames) and appends their PCM to output,
+    // stopping once it has made pcmPerCall bytes; then minimumInput() is 0 and the next call
+    // goes on with what was taken, before it takes more input. Returns the PCM bytes produced,
+    // or a negative value when it can go no further. All PCM of one call is in one format, the
+    // one format tells after the call: at a change of format a call ends early, and the next
+    // goes on in the new one.
     virtual int decode(int flags, int limit) = 0;
     // Forgets partial input (after a seek or a change of stream).
     virtual void resync() = 0;
@@ -38,6 +47,8 @@ public:
     AudioFormat format;
     // Set when decode gave up because the stream is of no format decoded here.
     bool unsupportedStream = false;
+    // The channel count of a stream refused for having more than maxChannels (0: none was).
+    int refusedChannels = 0;
     // The song a stream names in itself (Ogg comments: "Artist - Title"); ICY streams name it
     // in their metadata instead.
     SigC::Signal1<void, const char *> titleFound;

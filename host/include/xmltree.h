@@ -48,6 +48,10 @@ public:
     virtual int Parse(const char *text, int length, int isFinal);
     int GetErrorCode() const;
     static const char *ErrorString(int code);
+    // The error code of a document refused for declaring entities or attribute defaults:
+    // documents from outside are data, and a declaration would let a few bytes expand
+    // into a great many.
+    static const int errorDeclarationsRefused = 1000;
     int GetCurrentLineNumber() const;
     // The document element, or null when none was seen.
     XMLTreeNode *RootNode() const;

@@ -36,11 +36,20 @@ size_t frameLength(const unsigned char *header)
         return 0;
     return length;
 }
+
+// What a decoder is set up for: the header's profile, rate index and channel configuration.
+// A stream may change them (a programme in mono after one in stereo); faad then needs setting
+// up again.
+int configurationOf(const unsigned char *header)
+{
+    return (header[2] & 0xFD) << 2 | header[3] >> 6;
+}
 } // namespace
 
 struct eAudioDecoderAAC::Engine {
     NeAACDecHandle handle = nullptr;
     bool initialised = false;
+    int configuration = -1; // of the frame the decoder was set up with
     std::vector<unsigned char> pending; // taken from the input, not decoded yet
     size_t front = 0;                   // bytes of pending already used
     long junk = 0;                      // bytes since the last frame that gave sound
@@ -48,6 +57,8 @@ struct eAudioDecoderAAC::Engine {
     // A frame decoded in a new format after the call had produced PCM: the next call's.
     std::vector<char> held;
     AudioFormat heldFormat{};
+    // The call stopped at the PCM one call may make: whole frames wait in pending.
+    bool more = false;
 
     Engine() { open(); }
     ~Engine() { close(); }
@@ -86,7 +97,7 @@ eAudioDecoderAAC::~eAudioDecoderAAC() = default;
 
 int eAudioDecoderAAC::minimumInput()
 {
-    return engine->held.empty() ? 1 : 0; // partial frames are kept here
+    return engine->held.empty() && !engine->more ? 1 : 0; // partial frames are kept here
 }
 
 void eAudioDecoderAAC::resync()
@@ -98,6 +109,7 @@ void eAudioDecoderAAC::resync()
     engine->junk = 0;
     engine->exhausted = false;
     engine->held.clear();
+    engine->more = false;
 }
 
 int eAudioDecoderAAC::decode(int, int limit)
@@ -105,7 +117,9 @@ int eAudioDecoderAAC::decode(int, int limit)
     Engine &e = *engine;
     if (e.exhausted || !e.handle)
         return -1;
-    const int take = std::min(limit, input.size());
+    // Frames left by a call that stopped early come before more input.
+    const int take = e.more ? 0 : std::min(limit, input.size());
+    e.more = false;
     if (take > 0) {
         const size_t had = e.pending.size();
         e.pending.resize(had + take);
@@ -120,6 +134,10 @@ int eAudioDecoderAAC::decode(int, int limit)
         e.held.clear();
     }
     while (e.pending.size() - e.front >= headerBytes) {
+        if (produced >= pcmPerCall) {
+            e.more = true;
+            break;
+        }
         unsigned char *at = e.pending.data() + e.front;
         const size_t left = e.pending.size() - e.front;
         if (!isSync(at)) {
@@ -133,6 +151,11 @@ int eAudioDecoderAAC::decode(int, int limit)
         }
         if (left < length)
             break; // the rest of the frame comes later
+        if (e.initialised && configurationOf(at) != e.configuration) {
+            eDebug("[AAC] the stream's configuration changed: the decoder is set up again");
+            e.close();
+            e.open();
+        }
         if (!e.initialised) {
             unsigned long rate = 0;
             unsigned char channels = 0;
@@ -141,6 +164,7 @@ int eAudioDecoderAAC::decode(int, int limit)
                 continue;
             }
             e.initialised = true;
+            e.configuration = configurationOf(at);
         }
         NeAACDecFrameInfo info{};
         void *samples = NeAACDecDecode(e.handle, &info, at, length);
@@ -150,6 +174,13 @@ int eAudioDecoderAAC::decode(int, int limit)
             continue;
         }
         e.drop(info.bytesconsumed ? std::min<size_t>(info.bytesconsumed, length) : length, false);
+        if (samples && info.samples > 0 && info.channels > maxChannels) {
+            if (!refusedChannels)
+                eDebug("[AAC] a stream of %d channels is not played", info.channels);
+            refusedChannels = info.channels;
+            e.junk += static_cast<long>(length);
+            continue;
+        }
         if (samples && info.samples > 0) {
             const int bytes = static_cast<int>(info.samples * sizeof(short));
             e.junk = 0;

@@ -145,6 +145,7 @@ public:
             return unsupportedStream ? -1 : 0;
         const int produced = chosen->decode(flags, limit);
         format = chosen->format;
+        refusedChannels = chosen->refusedChannels;
         return produced;
     }
     void resync() override

@@ -38,9 +38,10 @@ public:
     struct Engine;
 
 private:
-    int decodePacket(ogg_packet &packet);
+    int decodePacket(ogg_packet &packet, int produced);
     bool startStream(ogg_packet &packet);
-    int vorbisPacket(ogg_packet &packet);
+    int vorbisPacket(ogg_packet &packet, int produced);
+    int vorbisSound(int produced);
     int opusPacket(ogg_packet &packet);
     void setFormat(int rate, int channels);
 

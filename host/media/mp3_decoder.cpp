@@ -47,6 +47,8 @@ struct eAudioDecoderMP3::Engine {
     // A format the library announced after the call had produced PCM: the next call's.
     bool formatPending = false;
     AudioFormat pendingFormat{};
+    // The call stopped at the PCM one call may make: the library holds whole frames still.
+    bool more = false;
 
     Engine()
     {
@@ -91,7 +93,7 @@ int eAudioDecoderMP3::minimumInput()
 {
     // The library keeps what is left of a frame, so any new byte can complete one; after a
     // change of format it holds whole frames already.
-    return engine->formatPending ? 0 : 1;
+    return engine->formatPending || engine->more ? 0 : 1;
 }
 
 void eAudioDecoderMP3::resync()
@@ -108,6 +110,7 @@ void eAudioDecoderMP3::resync()
     if (engine->formatPending)
         format = engine->pendingFormat;
     engine->formatPending = false;
+    engine->more = false;
 }
 
 int eAudioDecoderMP3::decode(int, int limit)
@@ -116,7 +119,9 @@ int eAudioDecoderMP3::decode(int, int limit)
     if (!e.handle || e.exhausted)
         return -1;
 
-    const int take = std::min(limit, input.size());
+    // What the library holds from a call that stopped early is decoded before it gets more.
+    const int take = e.more ? 0 : std::min(limit, input.size());
+    e.more = false;
     if (take > 0) {
         e.scratch.resize(take);
         input.read(e.scratch.data(), take);
@@ -137,6 +142,10 @@ int eAudioDecoderMP3::decode(int, int limit)
     }
     int produced = 0;
     for (;;) {
+        if (produced >= pcmPerCall) {
+            e.more = true;
+            break;
+        }
         off_t frame = 0;
         unsigned char *audio = nullptr;
         size_t bytes = 0;

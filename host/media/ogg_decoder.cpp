@@ -104,6 +104,7 @@ struct eAudioDecoderOgg::Engine {
 
     vorbis_info vorbisInfo;
     vorbis_comment vorbisComment;
+    bool vorbisHeadersOpen = false; // vorbisInfo and vorbisComment hold what is to be freed
     vorbis_dsp_state vorbisDsp;
     vorbis_block vorbisBlock;
     bool vorbisReady = false;
@@ -130,6 +131,14 @@ struct eAudioDecoderOgg::Engine {
     bool more = false;
 
     Engine() { ogg_sync_init(&sync); }
+    void closeVorbisHeaders()
+    {
+        if (!vorbisHeadersOpen)
+            return;
+        vorbis_comment_clear(&vorbisComment);
+        vorbis_info_clear(&vorbisInfo);
+        vorbisHeadersOpen = false;
+    }
     ~Engine()
     {
         endStream();
@@ -145,10 +154,7 @@ struct eAudioDecoderOgg::Engine {
             vorbis_dsp_clear(&vorbisDsp);
             vorbisReady = false;
         }
-        if (codec == Vorbis) {
-            vorbis_comment_clear(&vorbisComment);
-            vorbis_info_clear(&vorbisInfo);
-        }
+        closeVorbisHeaders();
         if (opus) {
             opus_decoder_destroy(opus);
             opus = nullptr;
@@ -214,7 +220,8 @@ int eAudioDecoderOgg::decode(int, int limit)
     Engine &e = *engine;
     if (e.exhausted)
         return -1;
-    const int take = std::min(limit, input.size());
+    // A call that stopped early left sound, packets or pages: they come before more input.
+    const int take = e.more ? 0 : std::min(limit, input.size());
     if (take > 0) {
         char *buffer = ogg_sync_buffer(&e.sync, take);
         input.read(buffer, take);
@@ -222,20 +229,22 @@ int eAudioDecoderOgg::decode(int, int limit)
         e.junk += take;
     }
 
-    int produced = 0;
     e.more = false;
+    int produced = vorbisSound(0);
+    if (e.more)
+        return produced;
     for (;;) {
         // The packets of the pages taken in so far, first.
         ogg_packet packet;
         int got;
         while (e.streamOpen && (got = ogg_stream_packetpeek(&e.stream, &packet)) != 0) {
-            if (got > 0 && e.formatPending && produced > 0) {
-                e.more = true; // the new format's sound starts the next call
+            if (got > 0 && ((e.formatPending && produced > 0) || produced >= pcmPerCall)) {
+                e.more = true; // the new format's sound, or the rest, starts the next call
                 break;
             }
             ogg_stream_packetout(&e.stream, &packet);
             if (got > 0)
-                produced += decodePacket(packet); // (a gap: the packets of a lost page are gone)
+                produced += decodePacket(packet, produced); // (a gap: the packets of a lost page are gone)
         }
         if (e.more)
             break;
@@ -286,13 +295,14 @@ void eAudioDecoderOgg::setFormat(int rate, int channels)
     eDebug("[Ogg] format %d Hz, %d channel(s)", rate, channels);
 }
 
-int eAudioDecoderOgg::decodePacket(ogg_packet &packet)
+// produced: the PCM the call has made before this packet.
+int eAudioDecoderOgg::decodePacket(ogg_packet &packet, int produced)
 {
     Engine &e = *engine;
     if (e.codec == Engine::None && !startStream(packet))
         return 0;
     if (e.codec == Engine::Vorbis)
-        return vorbisPacket(packet);
+        return vorbisPacket(packet, produced);
     if (e.codec == Engine::Opus)
         return opusPacket(packet);
     return 0; // a stream of another kind (Theora, FLAC, ...) plays nothing
@@ -307,6 +317,7 @@ bool eAudioDecoderOgg::startStream(ogg_packet &packet)
         e.codec = Engine::Vorbis;
         vorbis_info_init(&e.vorbisInfo);
         vorbis_comment_init(&e.vorbisComment);
+        e.vorbisHeadersOpen = true;
         return true;
     }
     if (packet.bytes >= 19 && std::memcmp(data, "OpusHead", 8) == 0) {
@@ -341,22 +352,30 @@ bool eAudioDecoderOgg::startStream(ogg_packet &packet)
     return false;
 }
 
-int eAudioDecoderOgg::vorbisPacket(ogg_packet &packet)
+int eAudioDecoderOgg::vorbisPacket(ogg_packet &packet, int produced)
 {
     Engine &e = *engine;
     if (e.headers < 3) {
         if (vorbis_synthesis_headerin(&e.vorbisInfo, &e.vorbisComment, &packet) != 0) {
             eDebug("[Ogg] a Vorbis header that is none: the stream is passed over");
             e.codec = Engine::Other;
-            vorbis_comment_clear(&e.vorbisComment);
-            vorbis_info_clear(&e.vorbisInfo);
+            e.closeVorbisHeaders();
+            return 0;
+        }
+        if (e.vorbisInfo.channels > maxChannels) {
+            eDebug("[Ogg] Vorbis with %d channels is not played", e.vorbisInfo.channels);
+            refusedChannels = e.vorbisInfo.channels;
+            e.codec = Engine::Other;
+            e.closeVorbisHeaders();
             return 0;
         }
         e.junk = 0;
         if (++e.headers < 3)
             return 0;
         if (vorbis_synthesis_init(&e.vorbisDsp, &e.vorbisInfo) != 0) {
+            eDebug("[Ogg] the Vorbis headers cannot be played: the stream is passed over");
             e.codec = Engine::Other;
+            e.closeVorbisHeaders();
             return 0;
         }
         vorbis_block_init(&e.vorbisDsp, &e.vorbisBlock);
@@ -374,11 +393,27 @@ int eAudioDecoderOgg::vorbisPacket(ogg_packet &packet)
     if (vorbis_synthesis(&e.vorbisBlock, &packet) != 0 ||
         vorbis_synthesis_blockin(&e.vorbisDsp, &e.vorbisBlock) != 0)
         return 0; // a damaged packet: its sound is lost
-    int produced = 0;
+    return vorbisSound(produced);
+}
+
+// The sound libvorbis holds, as far as the call's PCM reaches (produced: made so far); what is
+// left waits in the library for the next call (more).
+int eAudioDecoderOgg::vorbisSound(int produced)
+{
+    Engine &e = *engine;
+    if (!e.vorbisReady)
+        return 0;
+    const int made = produced;
     float **channels = nullptr;
     int count;
     const int channelCount = e.vorbisInfo.channels;
+    const int frameBytes = channelCount * static_cast<int>(sizeof(short));
     while ((count = vorbis_synthesis_pcmout(&e.vorbisDsp, &channels)) > 0) {
+        if (produced >= pcmPerCall) {
+            e.more = true;
+            break;
+        }
+        count = std::min(count, std::max(1, (pcmPerCall - produced) / frameBytes));
         e.pcm.resize(static_cast<size_t>(count) * channelCount);
         for (int i = 0; i < count; ++i)
             for (int c = 0; c < channelCount; ++c)
@@ -386,7 +421,7 @@ int eAudioDecoderOgg::vorbisPacket(ogg_packet &packet)
         produced += emit(e, output, e.pcm.data(), count, channelCount, format);
         vorbis_synthesis_read(&e.vorbisDsp, count);
     }
-    return produced;
+    return produced - made;
 }
 
 int eAudioDecoderOgg::opusPacket(ogg_packet &packet)

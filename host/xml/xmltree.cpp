@@ -83,6 +83,7 @@ struct XMLTreeParser::Impl {
     std::deque<XMLTreeNode> nodes;
     XMLTreeNode *root = nullptr;
     XMLTreeNode *currentNode = nullptr;
+    bool declarationsRefused = false;
 
     ~Impl()
     {
@@ -118,6 +119,30 @@ struct XMLTreeParser::Impl {
         auto *self = static_cast<Impl *>(userData);
         if (self->currentNode)
             self->currentNode = self->currentNode->GetParent();
+    }
+
+    // An entity declaration, or an attribute default (which repeats in every element that
+    // omits it), ends the parse: neither has a place in the documents read here.
+    void refuseDeclarations()
+    {
+        if (declarationsRefused)
+            return;
+        declarationsRefused = true;
+        XML_StopParser(parser, XML_FALSE);
+    }
+
+    static void entityDeclaration(void *userData, const XML_Char *, int, const XML_Char *, int,
+                                  const XML_Char *, const XML_Char *, const XML_Char *,
+                                  const XML_Char *)
+    {
+        static_cast<Impl *>(userData)->refuseDeclarations();
+    }
+
+    static void attributeListDeclaration(void *userData, const XML_Char *, const XML_Char *,
+                                         const XML_Char *, const XML_Char *defaultValue, int)
+    {
+        if (defaultValue)
+            static_cast<Impl *>(userData)->refuseDeclarations();
     }
 
     static void characterData(void *userData, const XML_Char *text, int length)
@@ -156,6 +181,8 @@ void XMLTreeParser::Impl::create(const char *text, int length)
     XML_SetUserData(parser, this);
     XML_SetElementHandler(parser, &Impl::startElement, &Impl::endElement);
     XML_SetCharacterDataHandler(parser, &Impl::characterData);
+    XML_SetEntityDeclHandler(parser, &Impl::entityDeclaration);
+    XML_SetAttlistDeclHandler(parser, &Impl::attributeListDeclaration);
 }
 
 XMLTreeParser::XMLTreeParser(const char *encoding) : impl(std::make_unique<Impl>())
@@ -178,16 +205,25 @@ int XMLTreeParser::Parse(const char *text, int length, int isFinal)
             return 1;
         impl->create(text, length);
     }
-    return XML_Parse(impl->parser, text, length, isFinal) == XML_STATUS_OK ? 1 : 0;
+    if (impl->declarationsRefused)
+        return 0;
+    return XML_Parse(impl->parser, text, length, isFinal) == XML_STATUS_OK &&
+                   !impl->declarationsRefused
+               ? 1
+               : 0;
 }
 
 int XMLTreeParser::GetErrorCode() const
 {
+    if (impl->declarationsRefused)
+        return errorDeclarationsRefused;
     return impl->parser ? static_cast<int>(XML_GetErrorCode(impl->parser)) : 0;
 }
 
 const char *XMLTreeParser::ErrorString(int code)
 {
+    if (code == errorDeclarationsRefused)
+        return "entity declarations are not accepted";
     const XML_LChar *text = XML_ErrorString(static_cast<XML_Error>(code));
     return text ? text : "unknown error";
 }

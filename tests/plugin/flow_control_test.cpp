@@ -40,6 +40,8 @@ TEST_P(RegulatorTest, OneRunOfTheRegulator)
     decoder->produce = s.produce;
     decoder->minimum = s.minimum;
     probe->state() = s.state;
+    if (s.state != Run::Starting && s.state != Run::Buffering)
+        probe->markDecoded();
     probe->setInput(s.in);
     probe->setOutput(s.out);
     if (!s.readingBefore)
@@ -79,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, RegulatorTest, testing::Values(
     Step{"empty_output_buffers_again",                     Run::Playing,   0,   0,            0,     true,  true,  Run::Buffering, {"Buffering..."},  0, true,  false},
     Step{"decoder_end_finishes_and_stops_reading",         Run::Playing,   500, 1000,         -1,    true,  true,  Run::Finished,  {},                1, false, true},
     Step{"decoder_end_while_buffering_plays_out",          Run::Buffering, 500, 5000,         -1,    true,  false, Run::Finished,  {"Playing..."},    1, false, true},
-    Step{"decoder_end_with_nothing_decoded_ends_the_run",  Run::Buffering, 500, 0,            -1,    true,  false, Run::Finished,  {},                1, false, true},
+    Step{"decoder_end_with_nothing_decoded_ends_the_run",  Run::Buffering, 500, 0,            -1,    true,  false, Run::Finished,  {"No audio found in the stream."}, 1, false, false},
     Step{"finished_stays_finished_above_the_mark",         Run::Finished,  500, mark + 1,     0,     false, true,  Run::Finished,  {},                0, false, true},
     Step{"finished_never_reads_again",                     Run::Finished,  500, 1000,         100,   false, true,  Run::Finished,  {},                1, false, true},
     Step{"finished_and_empty_ends_the_output",             Run::Finished,  500, 0,            100,   false, true,  Run::Finished,  {"Stream ended."}, 0, false, false},
@@ -91,6 +93,7 @@ TEST_F(RunTest, EmptyOutputWhenFinishedLogsTheEndAndLeavesInputUndecoded)
 {
     start(8192);
     probe->state() = Run::Finished;
+    probe->markDecoded();
     probe->setInput(5000);
     probe->output()->start();
     probe->checkFlow();

@@ -62,11 +62,15 @@ public:
         std::string filler(bytes, 'x');
         buffer.write(filler.data(), bytes);
     }
+    // PCM in the output, as a decoder would have put it there.
     void setOutput(int bytes)
     {
         run.output.clear();
         fill(run.output, bytes);
+        run.pcmDecoded += bytes;
     }
+    // The run has decoded sound before (which may all have been played).
+    void markDecoded() { run.pcmDecoded += 4; }
     void setInput(int bytes)
     {
         run.input.clear();
