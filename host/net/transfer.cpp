@@ -10,6 +10,12 @@ namespace
 // The most one haveData carries, and the most kept waiting before curl is paused.
 constexpr size_t pieceSize = 16384;
 constexpr size_t queueLimit = 4 * pieceSize;
+// What curl 8 says of a header line beyond its bound (older ones say out of memory).
+#if LIBCURL_VERSION_NUM >= 0x080600
+constexpr CURLcode curlTooLarge = CURLE_TOO_LARGE;
+#else
+constexpr CURLcode curlTooLarge = CURLE_OUT_OF_MEMORY;
+#endif
 
 // A header value may not carry a line break into the request.
 std::string oneLine(const std::string &text)
@@ -117,10 +123,12 @@ bool eHTTPConnection::Transfer::headerLine(const std::string &line)
     }
     noteActivity();
     if (!net::ResponseHead::isBlankLine(line)) {
+        // The connection's fields are made once the block is whole: rebuilt at every line, a
+        // head of many short lines took time in the square of their count.
         head.take(line);
-        publishHead();
         return true;
     }
+    publishHead();
     // A proxy's answer to CONNECT ends here too; curl counts it apart from the response,
     // whose code it has not got yet.
     if (head.endBlock(curl.responseCode() == 0) == net::ResponseHead::BlockEnd::Final)
@@ -198,6 +206,8 @@ void eHTTPConnection::Transfer::ended(CURLcode code, const char *why)
 {
     if (result)
         return;
+    if (stage == Stage::AwaitingHead && head.statusLineSeen())
+        publishHead(); // what came of a head that never ended
     result = resultFor(code);
     if (code != CURLE_OK)
         eDebug("[HTTP] %s: %s", url.c_str(), why);
@@ -249,6 +259,9 @@ int eHTTPConnection::Transfer::resultFor(CURLcode code) const
     const bool headDone = stage == Stage::HeadComplete || stage == Stage::Receiving;
     if (code == CURLE_OK && !headDone)
         return errorBrokenTransfer; // closed before the head was complete
+    // curl refuses a single header line beyond its own bound (100 KB) as if out of memory.
+    if (!headDone && (code == CURLE_OUT_OF_MEMORY || code == curlTooLarge))
+        return errorHeaderTooLarge;
     // A body without a length runs to the connection's close, and many servers close a TLS
     // connection without TLS's closing notice. GnuTLS reports that as a receive error; it is
     // the body's end all the same, as it is over plain HTTP.
@@ -286,6 +299,8 @@ void eHTTPConnection::Transfer::timeOut()
     if (result)
         return;
     eDebug("[HTTP] %s: no answer in time, giving up", url.c_str());
+    if (stage == Stage::AwaitingHead && head.statusLineSeen())
+        publishHead();
     curl.remove();
     result = errorTimeout;
     answerTimer.stop();

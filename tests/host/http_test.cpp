@@ -182,6 +182,20 @@ INSTANTIATE_TEST_SUITE_P(
         StatusLine{"shoutcast_not_found", "icy_status?code=404", 404, "Resource Not Found"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A head of many short lines, just below the bound on a head's size, is read in linear time.
+TEST_F(HttpTest, NineThousandHeaderLinesAreReadAtOnce)
+{
+    Record record;
+    ASSERT_NE(request(server.url("many_headers?lines=9000"), record), nullptr);
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(finish(record, 15s));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 2s);
+    EXPECT_EQ(record.result, 0);
+    EXPECT_EQ(record.headersAtSink.size(), 9001u);
+    EXPECT_EQ(record.headersAtSink["6xz"], "v"); // the last line: 8,999 in base 36
+    EXPECT_EQ(record.body, "body\n");
+}
+
 TEST_F(HttpTest, AShoutcastRefusalKeepsItsHeaders)
 {
     Record record;
@@ -246,6 +260,9 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"silent_server", "silent", eHTTPConnection::errorTimeout, false},
         Failure{"stalled_body", "stall_body", eHTTPConnection::errorTimeout, false},
         Failure{"endless_headers", "endless_headers", eHTTPConnection::errorHeaderTooLarge, false},
+        // curl's own bound on one line (100 KB) is below the head's.
+        Failure{"one_line_beyond_curls_bound", "long_header?bytes=150000",
+                eHTTPConnection::errorHeaderTooLarge, false},
         Failure{"cut_headers", "cut_headers", eHTTPConnection::errorBrokenTransfer, false},
         Failure{"not_http", "not_http", eHTTPConnection::errorBrokenTransfer, false}),
     [](const auto &info) { return std::string(info.param.name); });

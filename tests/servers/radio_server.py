@@ -42,6 +42,8 @@ Paths (query parameters in brackets):
   /trickle                        a 200 text answer whose body comes one byte a second
   /endless_headers                header lines that never end
   /cut_headers                    half a header block, then the connection closed
+  /many_headers?lines=N           a 200 answer with N short header lines, then a body of text
+  /long_header?bytes=N            a 200 answer with one header line of N bytes
   /junk?bytes=N                   a 200 answer whose body is N bytes that are not MP3
   CONNECT host:port               a tunnel to that address (the server is also an HTTPS proxy)
   /sbin/xmllister.phtml           the station directory service, also as an HTTP proxy for its
@@ -224,6 +226,22 @@ class Handler(socketserver.BaseRequestHandler):
             n += 1
             if n % 100 == 0:
                 time.sleep(0.01)
+
+    def route_many_headers(self, path, query):
+        # Seven bytes a line, each name of its own (three base-36 digits): 9,000 lines fit
+        # below the client's 64 KB bound on a head.
+        lines = int(query.get("lines", "9000"))
+        digits = "0123456789abcdefghijklmnopqrstuvwxyz"
+
+        def name(n):
+            return digits[n // 1296 % 36] + digits[n // 36 % 36] + digits[n % 36]
+
+        head = "".join("%s:v\r\n" % name(n) for n in range(lines)).encode()
+        self.send(b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n" + head + b"\r\nbody\n")
+
+    def route_long_header(self, path, query):
+        size = int(query.get("bytes", "150000"))
+        self.send(b"HTTP/1.0 200 OK\r\nX-Long: " + b"y" * size + b"\r\n\r\nbody\n")
 
     def route_cut_headers(self, path, query):
         self.send(b"ICY 200 OK\r\nicy-metaint: 8192\r\nicy-na")
