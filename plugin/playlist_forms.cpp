@@ -130,29 +130,38 @@ eString withBareAmpersandsEscaped(const char *text, int length)
     return repaired;
 }
 
-bool parseXml(XMLTreeParser &parser, const char *text, int length)
+// The tree of a playlist in the encoding given (null: the document's own), or null with the
+// parser's error code in *error.
+XMLTreeParser *parseXml(const eString &text, const char *encoding, int *error)
 {
-    return parser.Parse(text, length, 1) && parser.RootNode();
+    XMLTreeParser *parser = new XMLTreeParser(encoding);
+    if (parser->Parse(text.data(), (int)text.size(), 1) && parser->RootNode())
+        return parser;
+    *error = parser->GetErrorCode();
+    delete parser;
+    return 0;
 }
 
 PlaylistReading readXmlPlaylist(const char *text, int length, eString &address)
 {
-    // XSPF is UTF-8 unless it says otherwise; a file that is not is read as Latin-1.
+    // XSPF is UTF-8 unless it says otherwise; a file that is not is read as Latin-1. The first
+    // tree is gone before the second is made.
     const eString repaired = withBareAmpersandsEscaped(text, length);
-    XMLTreeParser utf8;
-    XMLTreeParser latin1("ISO-8859-1");
-    XMLTreeParser *parser = &utf8;
-    if (!parseXml(utf8, repaired.data(), (int)repaired.size())) {
-        parser = &latin1;
-        if (!parseXml(latin1, repaired.data(), (int)repaired.size()))
-            return playlistNoEntry;
-    }
+    int error = 0;
+    XMLTreeParser *parser = parseXml(repaired, 0, &error);
+    if (!parser && error == XMLTreeParser::errorDeclarationsRefused)
+        return playlistRefused;
+    if (!parser)
+        parser = parseXml(repaired, "ISO-8859-1", &error);
+    if (!parser)
+        return playlistNoEntry;
     XMLTreeNode *root = parser->RootNode();
     bool found = false;
     if (!strcasecmp(root->GetType(), "playlist"))
         found = firstXspfEntry(root, address);
     else if (!strcasecmp(root->GetType(), "asx"))
         found = firstAsxEntry(root, address);
+    delete parser;
     return found ? playlistEntry : playlistNoEntry;
 }
 } // namespace

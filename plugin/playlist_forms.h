@@ -10,6 +10,7 @@ enum PlaylistReading {
     playlistEntry,   // address holds the first entry
     playlistNoEntry, // no entry the radio could use
     playlistHls,     // a live HTTP stream made of segments, which the radio cannot play
+    playlistRefused, // an XML playlist that declares entities, which are not expanded
 };
 
 // Reads the playlist text (length bytes, as downloaded; it is also in the box's playlist file,

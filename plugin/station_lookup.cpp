@@ -284,6 +284,9 @@ void StationLookup::readBody()
         timeLimit->stop();
         dialog->lookupEnded(_("HLS streams are not supported yet"));
         break;
+    case playlistRefused:
+        fail(_("the playlist declares entities, which are not accepted"));
+        break;
     case playlistNoEntry:
         if (level == 0)
             fail(_("no stream address in the playlist"));

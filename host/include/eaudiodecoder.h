@@ -25,9 +25,9 @@ public:
     // The PCM one decode call appends at most, give or take one frame (a Vorbis packet is
     // cut to it too): a few bytes of a stream can make a great deal of sound, and a call must
     // give the loop back soon whatever the bytes say.
-    static const int pcmPerCall = 65536;
+    static constexpr int pcmPerCall = 65536;
     // The most channels a stream may have; one of more is refused (refusedChannels).
-    static const int maxChannels = 8;
+    static constexpr int maxChannels = 8;
 
     // Consumes at most limit bytes of input (whole frames) and appends their PCM to output,
     // stopping once it has made pcmPerCall bytes; then minimumInput() is 0 and the next call

@@ -51,7 +51,7 @@ public:
     // The error code of a document refused for declaring entities or attribute defaults:
     // documents from outside are data, and a declaration would let a few bytes expand
     // into a great many.
-    static const int errorDeclarationsRefused = 1000;
+    static constexpr int errorDeclarationsRefused = 1000;
     int GetCurrentLineNumber() const;
     // The document element, or null when none was seen.
     XMLTreeNode *RootNode() const;

@@ -103,6 +103,38 @@ TEST(XmlTree, EntityExpansionIsRefused)
     EXPECT_FALSE(parser.Parse(text.data(), text.size(), 0));
 }
 
+// Below expat's own amplification limit a declared entity could still make a document of a
+// megabyte into hundreds: a document that declares one, or an attribute default (repeated in
+// every element that leaves it out), is refused however small; a document type without
+// declarations is read.
+TEST(XmlTree, DeclarationsThatWouldExpandAreRefused)
+{
+    const struct {
+        const char *name;
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {"entity", "<!DOCTYPE r [<!ENTITY a \"x\">]><r>&a;</r>", false},
+        {"unused entity", "<!DOCTYPE r [<!ENTITY a \"x\">]><r/>", false},
+        {"parameter entity", "<!DOCTYPE r [<!ENTITY % p \"x\">]><r/>", false},
+        {"attribute default", "<!DOCTYPE r [<!ATTLIST e a CDATA \"long\">]><r><e/></r>", false},
+        {"attribute without default", "<!DOCTYPE r [<!ATTLIST e a CDATA #IMPLIED>]><r/>", true},
+        {"document type alone", "<!DOCTYPE r><r>&amp;</r>", true},
+        {"external document type", "<!DOCTYPE r SYSTEM \"http://127.0.0.1:1/r.dtd\"><r/>", true},
+    };
+    for (const auto &c : cases) {
+        XMLTreeParser parser;
+        EXPECT_EQ(parser.Parse(c.text.data(), c.text.size(), 1) != 0, c.accepted) << c.name;
+        if (c.accepted)
+            continue;
+        EXPECT_EQ(parser.GetErrorCode(), XMLTreeParser::errorDeclarationsRefused) << c.name;
+        EXPECT_STREQ(XMLTreeParser::ErrorString(parser.GetErrorCode()),
+                     "entity declarations are not accepted");
+        // The parse stays refused: a later piece changes nothing.
+        EXPECT_EQ(parser.Parse("", 0, 1), 0) << c.name;
+    }
+}
+
 TEST(XmlTree, DeepNestingIsBuiltAndFreedWithoutRecursion)
 {
     const int depth = 200000;

@@ -223,7 +223,13 @@ INSTANTIATE_TEST_SUITE_P(
             "&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
             "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">]><playlist><trackList><track>"
             "<location>&g;</location></track></trackList></playlist>",
-            "Station not reachable: no stream address in the playlist"},
+            "Station not reachable: the playlist declares entities, which are not accepted"},
+        // One that expat's own limit lets through: refused all the same.
+        Unreachable{"xml_entity_within_expats_bounds", "files/station",
+                    "<!DOCTYPE p [<!ENTITY a \"http://127.0.0.1:1/\">]><playlist><trackList>"
+                    "<track><location>&a;</location></track></trackList></playlist>",
+                    "Station not reachable: the playlist declares entities, which are not "
+                    "accepted"},
         Unreachable{"hls", "files/station?type=application/vnd.apple.mpegurl",
                     "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXT-X-MEDIA-SEQUENCE:1\n"
                     "#EXTINF:10.0,\nhttp://127.0.0.1:1/segment1.aac\n",
