@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <boxpath.h>
+#include <estring.h>
 
 #include "box_files.h"
 
@@ -18,23 +19,23 @@ bool isTrimmed(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// Reads one whole line (its line feed dropped) into line; false at the end of the file.
+// Reads one whole line from text at *at (its line feed dropped) into line; false at the end.
 // *cut tells that the line was longer than the buffer and only its start is in it, *ended
 // that it ended with a line feed.
-bool readLine(FILE *file, char *line, bool *cut, bool *ended)
+bool readLine(const char *text, int length, int *at, char *line, bool *cut, bool *ended)
 {
-    int length = 0;
-    int c;
-    *cut = false;
-    while ((c = getc(file)) != EOF && c != '\n') {
-        if (length < lineSize - 1)
-            line[length++] = (char)c;
-        else
-            *cut = true;
-    }
-    line[length] = 0;
-    *ended = c == '\n';
-    return c != EOF || length > 0 || *cut;
+    if (*at >= length)
+        return false;
+    const char *start = text + *at;
+    const char *feed = (const char *)memchr(start, '\n', length - *at);
+    const int size = feed ? (int)(feed - start) : length - *at;
+    *cut = size > lineSize - 1;
+    const int kept = *cut ? lineSize - 1 : size;
+    memcpy(line, start, kept);
+    line[kept] = 0;
+    *ended = feed != 0;
+    *at += size + (feed ? 1 : 0);
+    return true;
 }
 } // namespace
 
@@ -50,17 +51,30 @@ char *strip(char *text)
 
 int gettag(char *tag, char *value)
 {
-    printf("GetTag Requested -> %s\n", tag);
     FILE *file = fopen(boxPath(PLAYLIST_FILE).c_str(), "r");
-    if (!file)
+    if (!file) {
+        printf("GetTag Requested -> %s\n", tag);
         return -1;
+    }
+    eString text;
+    char piece[4096];
+    size_t got;
+    while ((got = fread(piece, 1, sizeof piece, file)) > 0)
+        text.append(piece, got);
+    fclose(file);
+    return gettagIn(text.data(), (int)text.size(), tag, value);
+}
 
+int gettagIn(const char *text, int length, const char *tag, char *value)
+{
+    printf("GetTag Requested -> %s\n", tag);
     static char line[lineSize];
     size_t tagLength = strlen(tag);
     int found = -1;
     bool cut;
     bool ended;
-    while (readLine(file, line, &cut, &ended)) {
+    int at = 0;
+    while (readLine(text, length, &at, line, &cut, &ended)) {
         if (strncmp(line, tag, tagLength))
             continue;
         char *equals = line + tagLength;
@@ -81,6 +95,5 @@ int gettag(char *tag, char *value)
         }
         break;
     }
-    fclose(file);
     return found;
 }

@@ -10,6 +10,8 @@
 // "=" gives its value, trimmed, in value (PLAYLIST_VALUE_SIZE bytes). Returns 1, or -1 when the
 // file cannot be read, holds no such line, or the value does not fit (value untouched then).
 int gettag(char *tag, char *value);
+// The same lookup in a playlist's text as it was downloaded (length bytes).
+int gettagIn(const char *text, int length, const char *tag, char *value);
 
 // Trims blanks, tabs, carriage returns and line feeds from both ends, in place; returns the
 // first character kept.

@@ -181,7 +181,7 @@ PlaylistReading readPlaylist(const char *text, int length, eString &address)
         return playlistHls;
 
     char value[PLAYLIST_VALUE_SIZE];
-    if (gettag((char *)"File1", value) == 1) {
+    if (gettagIn(text, length, "File1", value) == 1) {
         address = value;
         return playlistEntry;
     }

@@ -13,8 +13,8 @@ enum PlaylistReading {
     playlistRefused, // an XML playlist that declares entities, which are not expanded
 };
 
-// Reads the playlist text (length bytes, as downloaded; it is also in the box's playlist file,
-// where the PLS lookup reads it). Only http and https entries count in M3U, XSPF and ASX; a PLS
+// Reads the playlist text (length bytes, as downloaded; the box's playlist file holds a copy
+// for others, which is not read back). Only http and https entries count in M3U, XSPF and ASX; a PLS
 // gives its "File1" value whatever it is, as it always has.
 PlaylistReading readPlaylist(const char *text, int length, eString &address);
 

@@ -271,12 +271,14 @@ void StationLookup::fetched(int result)
 
 void StationLookup::readBody()
 {
-    // The box's playlist file holds the last playlist read, where the PLS lookup finds it.
+    // The box's playlist file holds the last playlist read, for whoever looks there; the
+    // address comes from the bytes that arrived, whether the file could be written or not.
     FILE *file = fopen(boxPath(PLAYLIST_FILE).c_str(), "w");
-    if (!file || fwrite(body.data(), 1, body.size(), file) != body.size())
-        eDebug("the playlist could not be written to %s", PLAYLIST_FILE);
-    if (file)
-        fclose(file);
+    bool written = file && fwrite(body.data(), 1, body.size(), file) == body.size();
+    if (file && fclose(file) != 0)
+        written = false;
+    if (!written)
+        eDebug("the playlist could not be written to %s (%m)", PLAYLIST_FILE);
 
     eString entry;
     switch (readPlaylist(body.data(), (int)body.size(), entry)) {

@@ -7,6 +7,11 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdio>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using testing::ElementsAre;
 using namespace testing_support;
 
@@ -111,6 +116,35 @@ TEST_F(PlaybackTest, APlaylistNamingAPlaylistWithoutAnExtensionIsFollowed)
     makeDialog();
     play();
     ASSERT_TRUE(driver.runUntil([&] { return nowPlaying()[2] == "'T'"; })) << status();
+}
+
+// The box's playlist file is a copy for others: the address comes from what was downloaded,
+// whether the copy could be made or not (root writes anywhere, so the file cannot be
+// written here because a folder stands in its place, and is full as /dev/full is).
+TEST_F(PlaybackTest, APlaylistPlaysWhenTheBoxsPlaylistFileCannotBeWritten)
+{
+    const std::string stream = streamOf(makeMp3({}), "metaint=8192&titles=Downloaded&rate=16000");
+    const std::string playlistFile = box.file("tmp/qnlora.tmp");
+    const struct {
+        const char *name;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"unwritable", [&] { ASSERT_EQ(mkdir(playlistFile.c_str(), 0700), 0); }},
+        {"full", [&] { ASSERT_EQ(symlink("/dev/full", playlistFile.c_str()), 0); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(playlistFile.c_str());
+        c.spoil();
+        const int from = static_cast<int>(log.lines().size());
+        station(playlistFor(stream));
+        makeDialog();
+        play();
+        ASSERT_TRUE(driver.runUntil([&] { return nowPlaying()[2] == "'Downloaded'"; }))
+            << status();
+        EXPECT_NE(log.indexOf("the playlist could not be written to /tmp/qnlora.tmp", from), -1);
+        stop();
+    }
 }
 
 TEST_F(PlaybackTest, AStationWhoseAddressIsTheStreamPlaysItAtOnce)
