@@ -25,6 +25,18 @@ eString::size_type quotedValueEnd(const eString &rest)
 }
 } // namespace
 
+void StreamDecoder::logUnknownTag(const eString &key, const eString &value)
+{
+    if (loggedTags.size() >= maxLoggedTags)
+        return;
+    const eString pair = key + "=" + value;
+    if (!loggedTags.insert(pair).second)
+        return;
+    eDebug("unknown tag: %s = %s", key.c_str(), value.c_str());
+    if (loggedTags.size() == maxLoggedTags)
+        eDebug("no more unknown tags are logged");
+}
+
 void StreamDecoder::metaDataUpdated(eString text)
 {
     eLocker locker(lock, 100);
@@ -51,7 +63,7 @@ void StreamDecoder::metaDataUpdated(eString text)
             else if (key == "StreamUrl")
                 streamUrl = value;
             else
-                eDebug("unknown tag: %s = %s", key.c_str(), value.c_str());
+                logUnknownTag(key, value);
         }
     }
 

@@ -3,6 +3,8 @@
 #ifndef QUENLORA_ENGINE_STREAM_DECODER_H
 #define QUENLORA_ENGINE_STREAM_DECODER_H
 
+#include <set>
+
 #include <eaudiodecoder.h>
 #include <eaudiooutput.h>
 #include <ehttpconnection.h>
@@ -63,6 +65,10 @@ private:
     eLock lock;
     eString streamTitle;
     eString streamUrl;
+    // The unknown metadata pairs logged so far: a server repeats them in every block, and
+    // each is logged once (up to maxLoggedTags of them).
+    std::set<eString> loggedTags;
+    enum { maxLoggedTags = 64 };
     eString streamType;    // the stream's Content-Type, as its server sent it
     AudioFormat dspFormat; // what the device was last set up for
     // The formats of the PCM in output, front first: segmentBytes[i] bytes in segmentFormat[i]
@@ -122,6 +128,7 @@ private:
     void showBuffering();
 
     void metaDataUpdated(eString text);
+    void logUnknownTag(const eString &key, const eString &value);
     void titleFound(const char *title);
     void useDecoder(eAudioDecoder *decoder);
     void showUnsupported();

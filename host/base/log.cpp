@@ -22,6 +22,9 @@ struct FileCloser {
     void operator()(FILE *f) const { fclose(f); }
 };
 std::unique_ptr<FILE, FileCloser> logFile;
+std::string logPath;
+long logBytes = 0; // the size of the file being written
+long rotateBytes = defaultRotateBytes;
 // Children's output arrives on a thread of its own; one line or piece at a time reaches the file.
 std::mutex fileMutex;
 std::function<void(const std::string &)> lineListener;
@@ -38,6 +41,52 @@ std::string timestamp()
     const size_t n = strftime(text, sizeof text, "%H:%M:%S", &local);
     snprintf(text + n, sizeof text - n, ".%03ld ", static_cast<long>(now.tv_usec / 1000));
     return text;
+}
+
+// Control characters that came from outside (a title, a server's text) are written as
+// escapes: no byte of theirs moves the cursor of whoever reads the log on a terminal or
+// makes a line of its own. keepLineFeeds: other programs' output keeps its lines.
+std::string escaped(const char *data, size_t length, bool keepLineFeeds)
+{
+    std::string text;
+    text.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        const bool c1 = c == 0xC2 && i + 1 < length &&
+                        static_cast<unsigned char>(data[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(data[i + 1]) <= 0x9F;
+        if ((c < 0x20 && c != '\t' && !(c == '\n' && keepLineFeeds)) || c == 0x7F) {
+            char code[8];
+            snprintf(code, sizeof code, "\\x%02x", c);
+            text += code;
+        } else if (c1) {
+            char code[8];
+            snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned char>(data[++i]));
+            text += code;
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    return text;
+}
+
+// Appends to the file, which is moved aside (one old file kept) once it has grown past the
+// bound: a box logs for months. Called with fileMutex held.
+void append(const std::string &text)
+{
+    if (!logFile)
+        return;
+    if (logBytes > 0 && logBytes + static_cast<long>(text.size()) > rotateBytes) {
+        logFile.reset();
+        rename(logPath.c_str(), (logPath + ".1").c_str());
+        logFile.reset(fopen(logPath.c_str(), "ae"));
+        logBytes = 0;
+        if (!logFile)
+            return;
+        setvbuf(logFile.get(), nullptr, _IOLBF, 0);
+    }
+    fwrite(text.data(), 1, text.size(), logFile.get());
+    logBytes += static_cast<long>(text.size());
 }
 
 std::string vformat(const char *format, va_list args)
@@ -62,9 +111,18 @@ bool openFile(const std::string &path)
     if (!f)
         return false;
     setvbuf(f, nullptr, _IOLBF, 0);
+    fseek(f, 0, SEEK_END);
     std::lock_guard<std::mutex> locked(fileMutex);
     logFile.reset(f);
+    logPath = path;
+    logBytes = ftell(f);
     return true;
+}
+
+void setRotateBytes(long bytes)
+{
+    std::lock_guard<std::mutex> locked(fileMutex);
+    rotateBytes = bytes;
 }
 
 void setListener(std::function<void(const std::string &)> listener)
@@ -84,15 +142,13 @@ void setFatalDescriptor(int fd)
 
 void write(const std::string &line)
 {
-    std::string text = line;
-    if (text.empty() || text.back() != '\n')
-        text += '\n';
+    size_t length = line.size();
+    if (length && line[length - 1] == '\n')
+        --length;
+    const std::string text = escaped(line.data(), length, false) + '\n';
     {
         std::lock_guard<std::mutex> locked(fileMutex);
-        if (logFile) {
-            const std::string stamped = timestamp() + text;
-            fwrite(stamped.data(), 1, stamped.size(), logFile.get());
-        }
+        append(timestamp() + text);
     }
     if (lineListener)
         lineListener(text.substr(0, text.size() - 1));
@@ -100,11 +156,11 @@ void write(const std::string &line)
 
 void writeRaw(const char *data, size_t length)
 {
+    const std::string text = escaped(data, length, true);
     std::lock_guard<std::mutex> locked(fileMutex);
-    if (logFile) {
-        fwrite(data, 1, length, logFile.get());
+    append(text);
+    if (logFile)
         fflush(logFile.get());
-    }
 }
 
 } // namespace logging

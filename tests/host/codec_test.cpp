@@ -263,4 +263,111 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_LT(d.pcm.size(), mp3.size() + 44100 * 4);
                }}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Streams that make a great deal of sound from a few bytes. However much input waits, one call
+// makes at most pcmPerCall bytes (and the frame or block that reaches it), and the calls that
+// follow, taking no more input while sound waits, give all of it: the reference's PCM.
+struct Dense {
+    const char *name;
+    std::function<std::string()> file;
+    std::function<std::string(const std::string &)> reference;
+    const char *contentType;
+};
+
+void PrintTo(const Dense &value, std::ostream *out)
+{
+    *out << value.name;
+}
+
+class DenseTest : public testing::TestWithParam<Dense>
+{
+};
+
+TEST_P(DenseTest, EachCallMakesABoundedAmountAndTheCallsMakeAll)
+{
+    const Dense &d = GetParam();
+    const std::string path = d.file();
+    const std::string bytes = readFile(path);
+    // The most one frame or block makes: 2048 samples of eight channels.
+    const int largestFrame = 2048 * 8 * 2;
+    eIOBuffer input(8192), output(65536);
+    std::unique_ptr<eAudioDecoder> decoder(eAudioDecoder::create(d.contentType, input, output));
+    input.write(bytes.data(), static_cast<int>(bytes.size()));
+    std::string pcm;
+    int calls = 0, largest = 0;
+    while (decoder->minimumInput() <= input.size() && (input.size() || !decoder->minimumInput())) {
+        const int produced = decoder->decode(0, 16384);
+        ASSERT_GE(produced, 0);
+        ASSERT_LT(++calls, 100000);
+        largest = std::max(largest, produced);
+        pcm += drain(output);
+    }
+    EXPECT_LE(largest, eAudioDecoder::pcmPerCall + largestFrame);
+    EXPECT_GT(calls, 4) << "the sound came in a few calls only";
+    const std::string reference = d.reference(path);
+    EXPECT_EQ(pcm.size(), reference.size());
+    EXPECT_TRUE(pcm == reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, DenseTest,
+    testing::Values(
+        Dense{"mp3_at_8_kbps", makeDenseMp3, mpg123Pcm, "audio/mpeg"},
+        Dense{"aac_silence_in_7_1", makeDenseAac,
+              [](const std::string &path) { return referencePcm(path, Codec::Aac); }, "audio/aac"},
+        Dense{"vorbis_of_one_byte_packets", [] { return makeTinyPacketVorbis(8, 8); },
+              [](const std::string &path) { return referencePcm(path, Codec::Vorbis); },
+              "application/ogg"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A Vorbis stream that cannot be played is passed over and costs nothing: one of more channels
+// than any output takes (its sound would be megabytes a page), and one whose headers libvorbis
+// accepts but whose set-up it refuses. The refused set-up frees what the headers took, however
+// often a chain repeats it (the leak checker of the sanitizer build sees that).
+TEST(VorbisRefusal, AStreamOfTooManyChannelsIsRefusedWithItsCount)
+{
+    const Decoded d = decodeInPieces(readFile(makeTinyPacketVorbis(255, 10)), "application/ogg",
+                                     1, 4096);
+    EXPECT_EQ(d.pcm.size(), 0u);
+}
+
+TEST(VorbisRefusal, TheChannelCountIsToldAndEightArePlayed)
+{
+    for (int channels : {8, 9}) {
+        const std::string bytes = readFile(makeTinyPacketVorbis(channels, 1));
+        eIOBuffer input(8192), output(65536);
+        std::unique_ptr<eAudioDecoder> decoder(
+            eAudioDecoder::create("application/ogg", input, output));
+        input.write(bytes.data(), static_cast<int>(bytes.size()));
+        int total = 0;
+        for (int call = 0; call < 1000 && (input.size() || !decoder->minimumInput()); ++call) {
+            const int produced = decoder->decode(0, 16384);
+            if (produced < 0)
+                break;
+            total += produced;
+            output.clear();
+        }
+        if (channels > eAudioDecoder::maxChannels) {
+            EXPECT_EQ(total, 0);
+            EXPECT_EQ(decoder->refusedChannels, channels);
+        } else {
+            EXPECT_GT(total, 0);
+            EXPECT_EQ(decoder->refusedChannels, 0);
+        }
+    }
+}
+
+// A stream that switches from mono to stereo (a programme change on a live station) sets the
+// decoder up again at the switch: the sound of both parts comes out, each as faad makes it
+// (which gives mono as two channels).
+TEST(AacConfiguration, AChangeOfChannelsSetsTheDecoderUpAgain)
+{
+    const std::string mono = makeEncoded({2, 48000, 1, 64}, Codec::Aac);
+    const std::string stereo = makeEncoded({2, 48000, 2, 96}, Codec::Aac);
+    const std::string expected = referencePcm(mono, Codec::Aac) + referencePcm(stereo, Codec::Aac);
+    const Decoded d = decodeInPieces(readFile(joinFiles({mono, stereo})), "audio/aac", 3, 3000);
+    EXPECT_FALSE(d.gaveUp);
+    EXPECT_EQ(d.pcm.size(), expected.size());
+    EXPECT_TRUE(d.pcm == expected);
+}
 } // namespace

@@ -25,6 +25,7 @@ Paths (query parameters in brackets):
         [close_after=N]           the connection closed after N body bytes
         [close_first_after=N]     the same for the first request for this address only
         [long_meta=1]             the first block is 255*16 bytes without a NUL
+        [block=TEXT]              every metadata block is TEXT (up to 4080 bytes)
         [status=ICY|HTTP]         "ICY 200 OK" (default) or "HTTP/1.0 200 OK"
         [numbered=1]              " #N" after the name and every title, N counting the requests
                                   for this very address (1 for the first)
@@ -297,7 +298,8 @@ class Handler(socketserver.BaseRequestHandler):
         charset = query.get("charset", "utf-8")
         self.send((head + "\r\n").encode(charset))
 
-        body = self.frame(audio, metaint, titles, title_every, long_meta, charset)
+        block = query.get("block", "").encode(charset)[:4080]
+        body = self.frame(audio, metaint, titles, title_every, long_meta, charset, block)
         if close_after >= 0:
             body = body[:close_after]
         pause_at = int(query.get("pause_at", "-1"))
@@ -305,7 +307,7 @@ class Handler(socketserver.BaseRequestHandler):
         self.send_paced(body, chunk, rng, burst, rate, metaint, (pause_at, pause))
 
     @staticmethod
-    def frame(audio, metaint, titles, title_every, long_meta, charset="utf-8"):
+    def frame(audio, metaint, titles, title_every, long_meta, charset="utf-8", every_block=b""):
         if metaint <= 0:
             return audio
         out = bytearray()
@@ -318,6 +320,8 @@ class Handler(socketserver.BaseRequestHandler):
             block = b""
             if long_meta and first:
                 block = b"x" * 4080
+            elif every_block:
+                block = every_block
             elif titles:
                 index = min((at + metaint) // title_every, len(titles) - 1) if title_every else 0
                 if titles[index] != sent_title:

@@ -119,6 +119,50 @@ std::string makeEncoded(const ToneFile &tone, Codec codec, const std::string &ti
     return out;
 }
 
+std::string makeDenseMp3()
+{
+    static const std::string mp3 = [] {
+        const std::string wav = fixtureDir().file("dense.wav");
+        const std::string out = fixtureDir().file("dense.mp3");
+        commandOutput("sox -q -n -r 8000 -c 2 -b 16 '" + wav + "' synth 10 sine 300-900 && " +
+                      "lame --quiet -b 8 '" + wav + "' '" + out + "' && rm -f '" + wav + "'");
+        return out;
+    }();
+    return mp3;
+}
+
+std::string makeDenseAac()
+{
+    static const std::string aac = [] {
+        const std::string out = fixtureDir().file("dense.aac");
+        commandOutput("ffmpeg -v error -y -f lavfi -i anullsrc=r=48000:cl=7.1 -t 5 -c:a aac "
+                      "-b:a 16k -f adts '" +
+                      out + "'");
+        return out;
+    }();
+    return aac;
+}
+
+std::string makeTinyPacketVorbis(int channels, int pages)
+{
+    static std::map<std::pair<int, int>, std::string> made;
+    auto found = made.find({channels, pages});
+    if (found != made.end())
+        return found->second;
+    const std::string name = "tiny-" + std::to_string(channels) + "-" + std::to_string(pages);
+    const std::string raw = fixtureDir().file(name + ".raw");
+    const std::string headers = fixtureDir().file(name + "-headers.ogg");
+    const std::string out = fixtureDir().file(name + ".ogg");
+    const std::string ch = std::to_string(channels);
+    commandOutput("sox -q -n -r 8000 -c " + ch + " -b 16 -e signed -t raw '" + raw +
+                  "' synth 0.2 sine 440 && oggenc -Q --raw --raw-chan=" + ch +
+                  " --raw-rate=8000 -o '" + headers + "' '" + raw + "' && python3 '" +
+                  TINY_PACKETS_SCRIPT + "' '" + headers + "' '" + out + "' " +
+                  std::to_string(pages) + " && rm -f '" + raw + "' '" + headers + "'");
+    made[{channels, pages}] = out;
+    return out;
+}
+
 std::string referencePcm(const std::string &path, Codec codec)
 {
     switch (codec) {

@@ -24,6 +24,14 @@ enum class Codec { Aac, Vorbis, Opus };
 // A tone file in ADTS AAC (ffmpeg), Ogg Vorbis (oggenc) or Ogg Opus (opusenc), made once per
 // test run; title ("Artist - Title") goes into the Ogg comments. Its path.
 std::string makeEncoded(const ToneFile &tone, Codec codec, const std::string &title = "");
+// Streams that make a great deal of PCM from few bytes, made once per test run; their paths.
+// MP3 at 8 kbps and 8 kHz (72-byte frames of 576 samples).
+std::string makeDenseMp3();
+// AAC in ADTS of silence in 7.1 (frames of about 31 bytes, 16 KB of PCM each).
+std::string makeDenseAac();
+// Ogg Vorbis of `channels` channels whose sound is `pages` pages of 255 one-byte packets, each
+// a whole long block (tests/support/make_tiny_packets.py).
+std::string makeTinyPacketVorbis(int channels, int pages);
 // The PCM the codec's reference decoder makes of a file: faad -f 2 -w, oggdec -R, or opusdec
 // --rate 48000 --no-dither (raw, without a WAV header).
 std::string referencePcm(const std::string &path, Codec codec);
