@@ -14,8 +14,8 @@ enum PlaylistReading {
 };
 
 // Reads the playlist text (length bytes, as downloaded; the box's playlist file holds a copy
-// for others, which is not read back). Only http and https entries count in M3U, XSPF and ASX; a PLS
-// gives its "File1" value whatever it is, as it always has.
+// for others, which is not read back). Only http and https entries count in M3U, XSPF and ASX; a
+// PLS gives its "File1" value whatever it is, as it always has.
 PlaylistReading readPlaylist(const char *text, int length, eString &address);
 
 #endif

@@ -49,7 +49,7 @@ int configurationOf(const unsigned char *header)
 struct eAudioDecoderAAC::Engine {
     NeAACDecHandle handle = nullptr;
     bool initialised = false;
-    int configuration = -1; // of the frame the decoder was set up with
+    int configuration = -1;             // of the frame the decoder was set up with
     std::vector<unsigned char> pending; // taken from the input, not decoded yet
     size_t front = 0;                   // bytes of pending already used
     long junk = 0;                      // bytes since the last frame that gave sound

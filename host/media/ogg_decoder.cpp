@@ -244,7 +244,8 @@ int eAudioDecoderOgg::decode(int, int limit)
             }
             ogg_stream_packetout(&e.stream, &packet);
             if (got > 0)
-                produced += decodePacket(packet, produced); // (a gap: the packets of a lost page are gone)
+                produced +=
+                    decodePacket(packet, produced); // (a gap: the packets of a lost page are gone)
         }
         if (e.more)
             break;

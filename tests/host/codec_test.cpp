@@ -311,13 +311,13 @@ TEST_P(DenseTest, EachCallMakesABoundedAmountAndTheCallsMakeAll)
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, DenseTest,
-    testing::Values(
-        Dense{"mp3_at_8_kbps", makeDenseMp3, mpg123Pcm, "audio/mpeg"},
-        Dense{"aac_silence_in_7_1", makeDenseAac,
-              [](const std::string &path) { return referencePcm(path, Codec::Aac); }, "audio/aac"},
-        Dense{"vorbis_of_one_byte_packets", [] { return makeTinyPacketVorbis(8, 8); },
-              [](const std::string &path) { return referencePcm(path, Codec::Vorbis); },
-              "application/ogg"}),
+    testing::Values(Dense{"mp3_at_8_kbps", makeDenseMp3, mpg123Pcm, "audio/mpeg"},
+                    Dense{"aac_silence_in_7_1", makeDenseAac,
+                          [](const std::string &path) { return referencePcm(path, Codec::Aac); },
+                          "audio/aac"},
+                    Dense{"vorbis_of_one_byte_packets", [] { return makeTinyPacketVorbis(8, 8); },
+                          [](const std::string &path) { return referencePcm(path, Codec::Vorbis); },
+                          "application/ogg"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A Vorbis stream that cannot be played is passed over and costs nothing: one of more channels
@@ -326,8 +326,8 @@ INSTANTIATE_TEST_SUITE_P(
 // often a chain repeats it (the leak checker of the sanitizer build sees that).
 TEST(VorbisRefusal, AStreamOfTooManyChannelsIsRefusedWithItsCount)
 {
-    const Decoded d = decodeInPieces(readFile(makeTinyPacketVorbis(255, 10)), "application/ogg",
-                                     1, 4096);
+    const Decoded d =
+        decodeInPieces(readFile(makeTinyPacketVorbis(255, 10)), "application/ogg", 1, 4096);
     EXPECT_EQ(d.pcm.size(), 0u);
 }
 

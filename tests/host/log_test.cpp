@@ -24,7 +24,8 @@ protected:
     }
     static long sizeOf(const std::string &file)
     {
-        struct stat info {};
+        struct stat info {
+        };
         return stat(file.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
     }
 

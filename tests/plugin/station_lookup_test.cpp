@@ -140,8 +140,7 @@ TEST_F(PlaybackTest, APlaylistPlaysWhenTheBoxsPlaylistFileCannotBeWritten)
         station(playlistFor(stream));
         makeDialog();
         play();
-        ASSERT_TRUE(driver.runUntil([&] { return nowPlaying()[2] == "'Downloaded'"; }))
-            << status();
+        ASSERT_TRUE(driver.runUntil([&] { return nowPlaying()[2] == "'Downloaded'"; })) << status();
         EXPECT_NE(log.indexOf("the playlist could not be written to /tmp/qnlora.tmp", from), -1);
         stop();
     }
