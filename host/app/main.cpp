@@ -19,6 +19,7 @@
 #include "shared_library.h"
 #include "signals.h"
 #include "startup.h"
+#include "volume.h"
 
 namespace
 {
@@ -141,6 +142,7 @@ int main(int argc, char **argv)
     }
     const int result = exec(nullptr);
     eDebug("plugin_exec returned %d", result);
+    audio::Volume::instance().store(); // a level the keys set just before the end
 
     if (snapshot)
         snapshot->close();

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "econfig.h"
+#include "mainloop.h"
+#include "timer.h"
 
 namespace audio
 {
@@ -24,6 +26,8 @@ Volume::Volume()
     reload();
 }
 
+Volume::~Volume() = default;
+
 void Volume::reload()
 {
     int storedLevel = Full, storedMute = 0;
@@ -31,6 +35,10 @@ void Volume::reload()
     eConfig::instance()->getKey(muteKey, storedMute);
     percent = std::clamp(storedLevel, 0, Full);
     mute = storedMute != 0;
+    storedPercent = percent;
+    this->storedMute = mute;
+    if (settleTimer)
+        settleTimer->stop();
 }
 
 void Volume::set(int level, bool muted)
@@ -40,10 +48,23 @@ void Volume::set(int level, bool muted)
         return;
     percent = level;
     mute = muted;
-    const int muteValue = mute ? 1 : 0;
-    eConfig::instance()->setKey(levelKey, percent);
-    eConfig::instance()->setKey(muteKey, muteValue);
+    if (!settleTimer) {
+        settleTimer = std::make_unique<eTimer>(eApp);
+        settleTimer->timeout.connect(sigc::mem_fun(*this, &Volume::store));
+    }
+    settleTimer->start(settleMs);
     changed.emit();
+}
+
+void Volume::store()
+{
+    if (settleTimer)
+        settleTimer->stop();
+    if (percent != storedPercent && eConfig::instance()->setKey(levelKey, percent) == 0)
+        storedPercent = percent;
+    const int muteValue = mute ? 1 : 0;
+    if (mute != storedMute && eConfig::instance()->setKey(muteKey, muteValue) == 0)
+        storedMute = mute;
 }
 
 } // namespace audio

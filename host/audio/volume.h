@@ -3,7 +3,10 @@
 #ifndef QUENLORA_AUDIO_VOLUME_H
 #define QUENLORA_AUDIO_VOLUME_H
 
+#include <memory>
 #include <sigc++/sigc++.h>
+
+class eTimer;
 
 namespace audio
 {
@@ -13,6 +16,9 @@ class Volume
 public:
     static constexpr int Full = 100;
     static constexpr int Step = 5;
+    // The level is stored once the keys have been still this long: a held key or a quick
+    // row of presses writes the settings (and waits for the disk) once, not at every step.
+    static constexpr int settleMs = 1000;
 
     // The level stored in the host's settings is read at the first call.
     static Volume &instance();
@@ -26,8 +32,11 @@ public:
     void up() { set(percent + Step, false); }
     void down() { set(percent - Step, false); }
     void toggleMute() { set(percent, !mute); }
-    // Sets both and stores them; `changed` fires when either differs.
+    // Sets both, and stores them once the keys have settled; `changed` fires when either
+    // differs.
     void set(int level, bool muted);
+    // Stores what is not stored yet, now (on the way out).
+    void store();
     // Reads the stored level again (after the settings file was chosen).
     void reload();
 
@@ -35,8 +44,13 @@ public:
 
 private:
     Volume();
+    ~Volume();
     int percent = Full;
     bool mute = false;
+    // What the settings hold.
+    int storedPercent = Full;
+    bool storedMute = false;
+    std::unique_ptr<eTimer> settleTimer;
 };
 
 } // namespace audio

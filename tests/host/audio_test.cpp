@@ -62,7 +62,12 @@ class VolumeTest : public testing_support::BoxTest
 {
 protected:
     VolumeTest() { audio::Volume::instance().reload(); }
-    ~VolumeTest() override { audio::Volume::instance().set(audio::Volume::Full, false); }
+    ~VolumeTest() override
+    {
+        // Stored now: no write of this test's may reach the next test's settings.
+        audio::Volume::instance().set(audio::Volume::Full, false);
+        audio::Volume::instance().store();
+    }
 };
 
 TEST_F(VolumeTest, AtFullVolumeThePcmIsUntouchedAndBelowItEverySampleIsScaledOnce)
@@ -112,16 +117,23 @@ TEST_F(VolumeTest, TheKeysStepMuteAndKeepTheLevelAndTheBarShowsForTwoSeconds)
     for (int i = 0; i < 5; ++i)
         desktop.handleKey(gui::KeyVolumeUp);
     EXPECT_EQ(audio::Volume::instance().level(), 100);
+    desktop.handleKey(gui::KeyVolumeDown);
+    const auto shown = eMainloop::Clock::now(); // the bar's two seconds start again
 
-    int stored = 0;
-    ASSERT_EQ(eConfig::instance()->getKey("/host/audio/volume", stored), 0);
-    EXPECT_EQ(stored, 100);
+    // The settings are written once the keys have settled, not at every press.
+    const auto stored = [] {
+        int level = -1;
+        eConfig::instance()->getKey("/host/audio/volume", level);
+        return level;
+    };
+    EXPECT_EQ(stored(), -1) << "written while the keys were still pressed";
+    ASSERT_TRUE(eApp->runUntil([&] { return stored() == 95; }, std::chrono::seconds(3)));
     audio::Volume::instance().set(40, true);
+    audio::Volume::instance().store(); // the way out stores at once
     audio::Volume::instance().reload();
     EXPECT_EQ(audio::Volume::instance().level(), 40);
     EXPECT_TRUE(audio::Volume::instance().muted());
 
-    const auto shown = eMainloop::Clock::now();
     ASSERT_TRUE(eApp->runUntil([] { return !gui::VolumeControl::instance().bar(); },
                                std::chrono::seconds(5)));
     const auto after = eMainloop::Clock::now() - shown;
