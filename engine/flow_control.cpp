@@ -233,8 +233,11 @@ void StreamDecoder::outputReady(int)
         tookPcm(0);
     // The format of the PCM at the front of output (before any PCM: the decoder's).
     const AudioFormat &format = segmentCount ? segmentFormat[0] : audioDecoder->format;
-    if (dspFormat.setupPending || dspFormat.sampleRate != format.sampleRate ||
-        dspFormat.channels != format.channels) {
+    // A device that answers another format than the one asked for is not asked again at
+    // every write: only a new format of the stream sets it up again.
+    if (dspRequested.setupPending || dspRequested.sampleRate != format.sampleRate ||
+        dspRequested.channels != format.channels) {
+        dspRequested = format;
         dspFormat = format;
         audioOutput->configure(dspFormat);
     }

@@ -57,6 +57,7 @@ void StreamDecoder::prepare(int minBufferBytes)
     dspFormat.channels = 0;
     dspFormat.sampleFormat = AudioFormat::SampleUnknown;
     dspFormat.setupPending = 1;
+    dspRequested = dspFormat;
     showingPlaying = false;
     compressedDecoded = 0;
     pcmDecoded = 0;

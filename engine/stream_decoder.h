@@ -69,8 +69,9 @@ private:
     // each is logged once (up to maxLoggedTags of them).
     std::set<eString> loggedTags;
     enum { maxLoggedTags = 64 };
-    eString streamType;    // the stream's Content-Type, as its server sent it
-    AudioFormat dspFormat; // what the device was last set up for
+    eString streamType;       // the stream's Content-Type, as its server sent it
+    AudioFormat dspFormat;    // what the device answered to its last set-up
+    AudioFormat dspRequested; // what that set-up asked for: a new one only when this changes
     // The formats of the PCM in output, front first: segmentBytes[i] bytes in segmentFormat[i]
     // after those of the segments before. A decoder changes format at a new track of a
     // chained stream or a new stream after a reconnection, while the old one's PCM still

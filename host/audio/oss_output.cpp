@@ -3,6 +3,7 @@
 // write on its path, this is the whole sound system.
 #include "oss_output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -34,6 +35,10 @@ eString systemError()
 {
     return eString(strerror(errno));
 }
+
+// The stream's PCM converted in one write at most, so that what waits for the device stays
+// small.
+constexpr int convertedPerWrite = 16384;
 } // namespace
 
 OssOutput::~OssOutput()
@@ -57,17 +62,43 @@ bool OssOutput::openDevice()
     return true;
 }
 
+// A device may answer another rate or channel count than the stream's (many cards play 48 kHz
+// only): the PCM is converted to what it answered, and the caller keeps writing the stream's.
 void OssOutput::configureDevice(AudioFormat &format)
 {
+    deviceFormat = format;
     int ossFormat = ossCodeOf(format.sampleFormat);
-    if (ioctl(fd, SNDCTL_DSP_SPEED, &format.sampleRate) < 0)
+    if (ioctl(fd, SNDCTL_DSP_SPEED, &deviceFormat.sampleRate) < 0)
         eDebug("SNDCTL_DSP_SPEED failed (%m)");
-    if (ioctl(fd, SNDCTL_DSP_CHANNELS, &format.channels) < 0)
+    if (ioctl(fd, SNDCTL_DSP_CHANNELS, &deviceFormat.channels) < 0)
         eDebug("SNDCTL_DSP_CHANNELS failed (%m)");
     if (ioctl(fd, SNDCTL_DSP_SETFMT, &ossFormat) < 0)
         eDebug("SNDCTL_DSP_SETFMT failed (%m)");
     else
-        format.sampleFormat = sampleFormatOf(ossFormat);
+        format.sampleFormat = deviceFormat.sampleFormat = sampleFormatOf(ossFormat);
+
+    converter.reset();
+    pending.clear();
+    const bool answeredOther =
+        deviceFormat.sampleRate != format.sampleRate || deviceFormat.channels != format.channels;
+    if (!answeredOther)
+        return;
+    if (deviceFormat.sampleRate <= 0 || deviceFormat.channels <= 0 ||
+        format.sampleFormat != AudioFormat::SampleS16) {
+        eDebug("the device answered %d Hz, %d channel(s): played as it is", deviceFormat.sampleRate,
+               deviceFormat.channels);
+        deviceFormat = format;
+        return;
+    }
+    eDebug("the device plays %d Hz, %d channel(s): the stream's %d Hz, %d channel(s) are "
+           "converted",
+           deviceFormat.sampleRate, deviceFormat.channels, format.sampleRate, format.channels);
+    converter = std::make_unique<PcmConverter>(format.sampleRate, format.channels,
+                                               deviceFormat.sampleRate, deviceFormat.channels);
+    if (!converter->ok()) {
+        converter.reset();
+        format = deviceFormat; // the caller sees what the device plays
+    }
 }
 
 void OssOutput::watchDevice(bool on)
@@ -87,8 +118,45 @@ void OssOutput::writable(int events)
     deviceReady();
 }
 
+// What the device has not taken of the converted PCM: the bytes left, or -1 on an error.
+int OssOutput::writePending()
+{
+    size_t written = 0;
+    while (written < pending.size()) {
+        const ssize_t done = ::write(fd, pending.data() + written, pending.size() - written);
+        if (done > 0) {
+            written += static_cast<size_t>(done);
+            continue;
+        }
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            setError(systemError());
+            return -1;
+        }
+        break;
+    }
+    pending.erase(pending.begin(), pending.begin() + static_cast<long>(written));
+    return static_cast<int>(pending.size());
+}
+
 int OssOutput::writeDevice(const void *pcm, int bytes)
 {
+    if (converter) {
+        // The stream's whole frames are taken once the device has had all of the last ones.
+        const int left = writePending();
+        if (left != 0)
+            return left < 0 ? -1 : 0;
+        const AudioFormat &stream = configured();
+        const int frameBytes = stream.channels * static_cast<int>(sizeof(int16_t));
+        const long frames = std::min(bytes, convertedPerWrite) / frameBytes;
+        if (frames <= 0)
+            return 0;
+        converter->convert(static_cast<const int16_t *>(pcm), frames, pending);
+        if (writePending() < 0)
+            return -1;
+        return static_cast<int>(frames * frameBytes);
+    }
     for (;;) {
         const ssize_t done = ::write(fd, pcm, bytes);
         if (done >= 0)
@@ -113,13 +181,17 @@ int OssOutput::deviceDelayMs()
         delayUntold = errno == ENOTTY || errno == EINVAL;
         return 0;
     }
-    const AudioFormat &format = configured();
-    const long perSecond = long(format.sampleRate) * format.frameBytes();
+    // The device counts in its own format; converted PCM it has not taken yet is ahead too.
+    bytes += static_cast<int>(pending.size());
+    const long perSecond = long(deviceFormat.sampleRate) * deviceFormat.frameBytes();
     return perSecond > 0 ? static_cast<int>(bytes * 1000L / perSecond) : 0;
 }
 
 bool OssOutput::resetDevice()
 {
+    pending.clear();
+    if (converter)
+        converter->clear();
     if (ioctl(fd, SNDCTL_DSP_RESET) < 0) {
         eDebug("SNDCTL_DSP_RESET failed (%m)");
         setError(systemError());

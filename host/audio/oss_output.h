@@ -3,9 +3,11 @@
 #define QUENLORA_AUDIO_OSS_OUTPUT_H
 
 #include <memory>
+#include <vector>
 
 #include "eaudiooutput.h"
 #include "emainloop.h"
+#include "pcm_converter.h"
 
 namespace audio
 {
@@ -25,8 +27,14 @@ private:
     bool resetDevice() override;
 
     void writable(int events);
+    int writePending();
 
     int fd = -1;
+    // What the device answered to the set-up; where its rate or channels are not the
+    // stream's, the PCM is converted, and what the device has not taken of it waits here.
+    AudioFormat deviceFormat{};
+    std::unique_ptr<PcmConverter> converter;
+    std::vector<char> pending;
     // Set once the device has said it cannot tell its delay (a file, a pipe): not asked again.
     bool delayUntold = false;
     std::unique_ptr<eSocketNotifier> notifier;

@@ -1,0 +1,91 @@
+#include "pcm_converter.h"
+
+#include <soxr.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "edebug.h"
+
+namespace audio
+{
+
+PcmConverter::PcmConverter(int fromRate, int fromChannels, int toRate, int toChannels)
+    : fromRate(fromRate), fromChannels(fromChannels), toRate(toRate), toChannels(toChannels)
+{
+    if (fromRate == toRate)
+        return;
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    soxr_error_t error = nullptr;
+    resampler = soxr_create(fromRate, toRate, static_cast<unsigned>(toChannels), &error, &io,
+                            &quality, &runtime);
+    if (error) {
+        eDebug("the resampler cannot be made: %s", error);
+        resampler = nullptr;
+    }
+}
+
+PcmConverter::~PcmConverter()
+{
+    if (resampler)
+        soxr_delete(resampler);
+}
+
+void PcmConverter::clear()
+{
+    if (resampler)
+        soxr_clear(resampler);
+}
+
+void PcmConverter::convert(const int16_t *pcm, long frames, std::vector<char> &out)
+{
+    // The channels first: mono is copied to every channel, many become one as their mean,
+    // others keep the channels both have (silence in the rest).
+    const int16_t *source = pcm;
+    if (fromChannels != toChannels) {
+        mapped.assign(static_cast<size_t>(frames) * toChannels, 0);
+        for (long f = 0; f < frames; ++f) {
+            const int16_t *in = pcm + f * fromChannels;
+            int16_t *to = mapped.data() + f * toChannels;
+            if (fromChannels == 1) {
+                std::fill(to, to + toChannels, in[0]);
+            } else if (toChannels == 1) {
+                long sum = 0;
+                for (int c = 0; c < fromChannels; ++c)
+                    sum += in[c];
+                to[0] = static_cast<int16_t>(sum / fromChannels);
+            } else {
+                std::copy(in, in + std::min(fromChannels, toChannels), to);
+            }
+        }
+        source = mapped.data();
+    }
+    const size_t frameBytes = static_cast<size_t>(toChannels) * sizeof(int16_t);
+    if (!resampler) {
+        const char *bytes = reinterpret_cast<const char *>(source);
+        out.insert(out.end(), bytes, bytes + frames * frameBytes);
+        return;
+    }
+    const size_t room = static_cast<size_t>(frames) * toRate / fromRate + 256;
+    resampled.resize(room * toChannels);
+    size_t used = 0;
+    while (used < static_cast<size_t>(frames)) {
+        size_t taken = 0, made = 0;
+        const soxr_error_t error =
+            soxr_process(resampler, source + used * toChannels, frames - used, &taken,
+                         resampled.data(), room, &made);
+        if (error) {
+            eDebug("resampling failed: %s", error);
+            return;
+        }
+        const char *bytes = reinterpret_cast<const char *>(resampled.data());
+        out.insert(out.end(), bytes, bytes + made * frameBytes);
+        used += taken;
+        if (!taken && !made)
+            break;
+    }
+}
+
+} // namespace audio
