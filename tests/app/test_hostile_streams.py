@@ -75,24 +75,21 @@ class HostileStreamTest(unittest.TestCase):
         self.assertLess(took, 1.0, "SIGTERM took %.2f s" % took)
 
     def test_vorbis_of_one_byte_packets_costs_little_and_quits_at_once(self):
-        # Eight channels are played: each 537-byte page is 4 MB of sound. 255 are refused.
-        cases = [
-            (8, "playback started", None),
-            (255, "Vorbis with 255 channels is not played",
-             "Unsupported stream format: 255 channels"),
-        ]
-        for channels, logged, status in cases:
+        # Eight channels are played: each 537-byte page is 4 MB of sound. 255 (132 MB a page)
+        # are refused and say so.
+        for channels, status in ((8, "Playing..."),
+                                 (255, "Unsupported stream format: 255 channels")):
             with self.subTest(channels=channels):
                 ogg = tiny_packet_vorbis(self.work, channels, 40)
                 radio = self.start(self.stream(ogg, type="application/ogg", repeat=50))
                 radio.send("green")
-                radio.wait_for(logged, timeout=30)
-                if status:
-                    wait_until(lambda: radio.status() == status, 10, "no refusal shown")
-                else:
-                    # A few hundred megabytes of sound through the output first.
-                    wait_until(lambda: bytes_written(radio.pid) > 200 * 1024 * 1024, 60,
-                               "the sound did not flow")
+                # Until the radio has shown what it makes of the stream and a few hundred
+                # megabytes have gone through the output where it plays; or until its memory
+                # is past the limit, which the figure below then tells.
+                wait_until(lambda: radio.status() == status and (
+                    channels > 8 or bytes_written(radio.pid) > 200 * 1024 * 1024) or (
+                    not SANITIZED and status_kb(radio.pid, "VmHWM") > PEAK_LIMIT_KB), 60,
+                    "the stream neither played nor was refused")
                 self.assert_peak_below_limit(radio)
                 self.assert_a_quit_ends_it_at_once(radio)
 

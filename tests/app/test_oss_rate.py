@@ -16,7 +16,7 @@ from radio import RadioServer, make_tone_mp3  # noqa: E402
 from scripted_radio import Radio  # noqa: E402
 
 BINARY = os.path.abspath(os.environ.get("QUENLORA_BIN", "build/quenlora"))
-SHIM = os.environ.get("FAKE_OSS_LIBRARY", "build/tests/libfake-oss-device.so")
+SHIM = os.environ.get("FAKE_OSS_LIBRARY", "build/libfake-oss-device.so")
 DEVICE_RATE = 48000
 TONE_HZ = 1000
 
