@@ -251,6 +251,10 @@ void StreamDecoder::outputReady(int)
         tookPcm(taken);
     }
     checkFlow(0);
+    // A batch sized for a louder passage may take many seconds to fill in a quiet one, and
+    // no delivery comes meanwhile to lower it: the sound running low does.
+    if (receiveBatch > 0)
+        adjustReceiveBatch();
 }
 
 // PCM a decode call appended to output, in the decoder's format.

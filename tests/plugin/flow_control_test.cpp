@@ -108,6 +108,21 @@ TEST_F(RunTest, EmptyOutputWhenFinishedLogsTheEndAndLeavesInputUndecoded)
     EXPECT_THAT(statuses(), ElementsAreArray({"Stream ended."}));
 }
 
+// A batch sized for a loud passage takes many seconds to fill in a quiet one, and no delivery
+// comes meanwhile to lower it: the device's own events do, once the sound ahead runs low.
+TEST_F(RunTest, TheDevicesEventsLowerTheReceiveBatchWhenTheSoundAheadRunsLow)
+{
+    start(8192);
+    probe->state() = Run::Playing;
+    probe->markDecoded();
+    probe->setOutput(4096); // 23 ms of sound
+    probe->receiveBatch() = 8000;
+    probe->output()->start();
+    probe->outputReady();
+    EXPECT_EQ(probe->receiveBatch(), 0);
+    EXPECT_NE(log.indexOf("ms ahead of the listener: reading 0 bytes at a time"), -1);
+}
+
 TEST_F(RunTest, WithoutADeviceTheErrorReplacesPlayingAtOnce)
 {
     start(8192, false);

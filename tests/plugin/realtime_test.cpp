@@ -49,6 +49,42 @@ TEST_F(PlaybackTest, AtTheRealTimeRateTheDeviceNeverRunsDryAndTheBufferStaysBoun
     EXPECT_TRUE(reader.pcm() == expected);
 }
 
+// A stream of varying bit rate sent as a live encoder makes it, a page every 100 ms: Opus
+// music at about 100 kbit/s, then silence at about 1 kbit/s, in turn. The connection's
+// wake-ups were sized for the music: they must shrink as the sound ahead runs low, or the
+// device runs dry waiting for bytes that come a hundred times slower.
+TEST_F(PlaybackTest, MusicAndSilenceInTurnAtTheirOwnBitRatesNeverRunTheDeviceDry)
+{
+    allowModalRunsFor(60000);
+    const std::string ogg = box.file("turns.opus");
+    commandOutput("cd '" + box.path() +
+                  "' && sox -q -n -r 44100 -c 2 -b 16 music.wav synth 3 sine 300-900 "
+                  "sine 500-1200 gain -3 && sox -D -q -n -r 44100 -c 2 -b 16 quiet.wav trim 0 6 && "
+                  "sox music.wav quiet.wav music.wav quiet.wav turns.wav && "
+                  "opusenc --quiet --bitrate 96 --max-delay 100 turns.wav turns.opus");
+    const std::string expected = referencePcm(ogg, Codec::Opus);
+    station(playlistFor(streamOf(ogg, "type=audio/ogg&ogg_time=1&burst=65536")));
+    RealTimeReader reader(useFifoDevice(), 48000 * 4, expected.size());
+    makeDialog();
+    play();
+
+    int underrunsWhilePlaying = -1;
+    const bool ended = driver.runUntil(
+        [&] {
+            if (underrunsWhilePlaying < 0 && status() == "Playing...")
+                underrunsWhilePlaying = reader.underruns();
+            return log.contains("ok, everything played..");
+        },
+        std::chrono::seconds(50));
+    ASSERT_TRUE(ended) << status();
+    EXPECT_TRUE(driver.runUntil([&] { return reader.consumed() >= expected.size(); },
+                                std::chrono::seconds(5)));
+    ASSERT_GE(underrunsWhilePlaying, 0);
+    EXPECT_EQ(reader.underruns(), underrunsWhilePlaying)
+        << "the reader found the device empty " << reader.silentMs() << " ms in all";
+    EXPECT_TRUE(reader.pcm() == expected);
+}
+
 // While the device still plays what it holds, a turn of the regulator into buffering is no news
 // for the listener: the status line says "Buffering..." before the first sound and when the
 // device has really run dry (the server stalls for longer than what is buffered), and

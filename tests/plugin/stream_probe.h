@@ -78,6 +78,7 @@ public:
     }
 
     int &state() { return run.state; }
+    int &receiveBatch() { return run.receiveBatch; }
     int minBuffer() const { return run.minBufferBytes; }
     int outputSize() const { return run.output.size(); }
     eHTTPConnection *connection() const { return run.connection; }

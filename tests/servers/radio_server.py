@@ -19,6 +19,9 @@ Paths (query parameters in brackets):
         [charset=latin-1]         titles, name and genre sent in that encoding (default UTF-8)
         [chunk=N][seed=S]         the body sent in random pieces of 1 to N bytes
         [burst=N][rate=R]         N bytes at once, then R audio bytes a second (0: at once)
+        [ogg_time=1]              (an Ogg Vorbis or Opus file, no metaint) after the burst,
+                                  each page once its sound has been heard, as a live encoder
+                                  makes a stream of varying bit rate
         [pause_at=N][pause=S]     after N body bytes, S seconds of silence (a stalled server),
                                   then what fell due meanwhile at once
         [repeat=K]                the file sent K times over (a longer stream)
@@ -304,7 +307,38 @@ class Handler(socketserver.BaseRequestHandler):
             body = body[:close_after]
         pause_at = int(query.get("pause_at", "-1"))
         pause = float(query.get("pause", "0"))
+        if query.get("ogg_time") == "1":
+            self.send_in_sound_time(body, burst)
+            return
         self.send_paced(body, chunk, rng, burst, rate, metaint, (pause_at, pause))
+
+    def send_in_sound_time(self, ogg, burst):
+        """The pages of the burst (the recent past a server holds) at once, then each page
+        once its last sound has been heard, as a live encoder makes them."""
+        start = time.monotonic()
+        at = 0
+        rate = 0
+        burst_end = None  # the sound time the burst reaches, in samples
+        while at + 27 <= len(ogg) and ogg[at:at + 4] == b"OggS":
+            count = ogg[at + 26]
+            lacing = ogg[at + 27:at + 27 + count]
+            payload = at + 27 + count
+            end = payload + sum(lacing)
+            if not rate and ogg[payload:payload + 7] == b"\x01vorbis":
+                rate = int.from_bytes(ogg[payload + 12:payload + 16], "little")
+            if not rate and ogg[payload:payload + 8] == b"OpusHead":
+                rate = 48000  # Opus counts its granules at 48 kHz whatever it was made of
+            granule = int.from_bytes(ogg[at + 6:at + 14], "little", signed=True)
+            if end > burst and rate and granule > 0:
+                if burst_end is None:
+                    burst_end = granule
+                wait = start + (granule - burst_end) / rate - time.monotonic()
+                if wait > 0:
+                    time.sleep(wait)
+            self.send(ogg[at:end])
+            at = end
+        self.send(ogg[at:])
+        self.request.shutdown(socket.SHUT_WR)
 
     @staticmethod
     def frame(audio, metaint, titles, title_every, long_meta, charset="utf-8", every_block=b""):
