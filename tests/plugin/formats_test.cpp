@@ -83,6 +83,24 @@ TEST_F(PlaybackTest, AChainedOggStreamFollowsEachTracksFormatAndTitle)
                                   referencePcm(third, Codec::Opus));
 }
 
+// The server closes once it has sent the whole chain, long before its second link's title is
+// decoded: the title shows with the station's name, which the run keeps once the connection
+// and its receiver are gone (under the sanitizers, a read of the receiver would be caught).
+TEST_F(PlaybackTest, ATitleDecodedAfterTheServerClosedShowsWithTheStationsName)
+{
+    const std::string first = makeEncoded({4, 48000, 2, 96}, Codec::Opus);
+    const std::string second = makeEncoded({2, 48000, 2, 96}, Codec::Opus, "Late - Title");
+    station(playlistFor(streamOf(joinFiles({first, second}), "type=audio/ogg&name=Loop%20FM")));
+    makeDialog();
+    play();
+    ASSERT_TRUE(waitForLog("streaming ended"));
+    EXPECT_NE(nowPlaying()[2], "'Late - Title'") << "the title came before the end";
+    ASSERT_TRUE(waitForLog("ok, everything played.."));
+    EXPECT_EQ(nowPlaying()[2], "'Late - Title'");
+    EXPECT_EQ(nowPlaying()[0], "Loop FM");
+    EXPECT_EQ(status(), "Stream ended.");
+}
+
 TEST_F(PlaybackTest, AStreamOfAnotherFormatSaysSoAndPlaysNothing)
 {
     // Bytes that are no frame of anything.
