@@ -357,6 +357,19 @@ TEST(VorbisRefusal, TheChannelCountIsToldAndEightArePlayed)
     }
 }
 
+// Two hundred links whose set-up libvorbis refuses, then one it plays: each refused link frees
+// what its headers took (the sanitizer build's leak check sees any that does not), and the
+// good link after them plays.
+TEST(VorbisRefusal, RefusedSetUpsCostNothingAndTheNextLinkPlays)
+{
+    const std::string refused = makeRefusedSetupVorbis();
+    const std::string good = vorbis(1);
+    std::vector<std::string> chain(200, refused);
+    chain.push_back(good);
+    const Decoded d = decodeInPieces(readFile(joinFiles(chain)), "application/ogg", 5, 16384);
+    EXPECT_TRUE(d.pcm == referencePcm(good, Codec::Vorbis));
+}
+
 // A stream that switches from mono to stereo (a programme change on a live station) sets the
 // decoder up again at the switch: the sound of both parts comes out, each as faad makes it
 // (which gives mono as two channels).

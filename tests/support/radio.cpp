@@ -163,6 +163,17 @@ std::string makeTinyPacketVorbis(int channels, int pages)
     return out;
 }
 
+std::string makeRefusedSetupVorbis()
+{
+    static const std::string made = [] {
+        const std::string source = makeEncoded({1, 44100, 2, 96}, Codec::Vorbis);
+        const std::string out = fixtureDir().file("refused-setup.ogg");
+        commandOutput("python3 '" REFUSED_SETUP_SCRIPT "' '" + source + "' '" + out + "'");
+        return out;
+    }();
+    return made;
+}
+
 std::string referencePcm(const std::string &path, Codec codec)
 {
     switch (codec) {

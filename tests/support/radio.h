@@ -32,6 +32,9 @@ std::string makeDenseAac();
 // Ogg Vorbis of `channels` channels whose sound is `pages` pages of 255 one-byte packets, each
 // a whole long block (tests/support/make_tiny_packets.py).
 std::string makeTinyPacketVorbis(int channels, int pages);
+// Ogg Vorbis whose headers libvorbis accepts and whose set-up it refuses
+// (tests/support/make_refused_setup.py).
+std::string makeRefusedSetupVorbis();
 // The PCM the codec's reference decoder makes of a file: faad -f 2 -w, oggdec -R, or opusdec
 // --rate 48000 --no-dither (raw, without a WAV header).
 std::string referencePcm(const std::string &path, Codec codec);
