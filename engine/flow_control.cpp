@@ -185,6 +185,10 @@ void StreamDecoder::showPlaying()
 
 void StreamDecoder::outputDrained()
 {
+    if (awaitingFormatDrain) {
+        audioOutput->start(); // its next event sets the device up for the new format
+        return;
+    }
     if (awaitingStream) {
         eDebug("the output has run dry while the stream is away");
         return;
@@ -234,9 +238,20 @@ void StreamDecoder::outputReady(int)
     // The format of the PCM at the front of output (before any PCM: the decoder's).
     const AudioFormat &format = segmentCount ? segmentFormat[0] : audioDecoder->format;
     // A device that answers another format than the one asked for is not asked again at
-    // every write: only a new format of the stream sets it up again.
+    // every write: only a new format of the stream sets it up again, once the device has
+    // played out the last track's end in the old one.
     if (dspRequested.setupPending || dspRequested.sampleRate != format.sampleRate ||
         dspRequested.channels != format.channels) {
+        if (!dspRequested.setupPending && audioOutput->delayMs() > 0) {
+            audioOutput->stop(); // no events while it plays out: drained starts it again
+            if (!awaitingFormatDrain) {
+                awaitingFormatDrain = true;
+                eDebug("a new format: the device plays out %d ms first", audioOutput->delayMs());
+                audioOutput->watchDrain();
+            }
+            return;
+        }
+        awaitingFormatDrain = false;
         dspRequested = format;
         dspFormat = format;
         audioOutput->configure(dspFormat);

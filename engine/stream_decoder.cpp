@@ -63,6 +63,7 @@ void StreamDecoder::prepare(int minBufferBytes)
     pcmDecoded = 0;
     receiveBatch = 0;
     playedOut = false;
+    awaitingFormatDrain = false;
     segmentCount = 0;
     streamReceived = false;
     awaitingStream = false;

@@ -89,6 +89,9 @@ private:
     long long pcmDecoded;
     int receiveBatch; // what the connection was last asked to wait for
     bool playedOut;   // "ok, everything played.." has been logged
+    // The PCM at the front is of a new format, and the device plays out the old one's end
+    // before it is set up again (a set-up drops what the device holds).
+    bool awaitingFormatDrain;
 
     // Reconnection after a drop, when asked for (reconnectOnDrop).
     eString reconnectAddress; // empty: a drop ends the run

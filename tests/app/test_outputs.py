@@ -119,6 +119,54 @@ class OutputTest(unittest.TestCase):
         with open(os.path.join(root, "var", "etc", "quenlora.conf")) as f:
             self.assertIn("/host/audio/volume=50", f.read())
 
+    def chain_of_formats(self):
+        """Three Ogg Vorbis tracks of a tone, two seconds each, in 44.1 kHz stereo, 22.05 kHz
+        mono and 44.1 kHz stereo, chained as Icecast sends them."""
+        chain = os.path.join(self.work, "chain.ogg")
+        with open(chain, "wb") as out:
+            for number, (rate, channels) in enumerate([(44100, 2), (22050, 1), (44100, 2)]):
+                wav = os.path.join(self.work, "track-%d.wav" % number)
+                ogg = os.path.join(self.work, "track-%d.ogg" % number)
+                subprocess.run(["sox", "-q", "-n", "-r", str(rate), "-c", str(channels), "-b",
+                                "16", wav, "synth", "2", "sine", str(TONE_HZ), "gain", "-6"],
+                               check=True)
+                subprocess.run(["oggenc", "-Q", "-o", ogg, wav], check=True)
+                with open(ogg, "rb") as f:
+                    out.write(f.read())
+        return chain
+
+    @unittest.skipUnless(pulse.available(), "pulseaudio, pactl or parec is not installed")
+    def test_pulse_plays_every_track_of_a_chain_to_its_end_across_format_changes(self):
+        # A set-up for the next track's format drops what the stream still holds (half a
+        # second): the device plays the last track's end out first. Every tenth of a second
+        # of the six is heard.
+        daemon = pulse.PulseDaemon()
+        self.addCleanup(daemon.stop)
+        recording = os.path.join(self.work, "monitor.raw")
+        recorder = daemon.record(recording)
+        self.addCleanup(lambda: recorder.poll() is None and recorder.kill())
+        radio = Radio(BINARY, os.path.join(self.work, "root"),
+                      self.playlist(self.chain_of_formats(), type="application/ogg"), "pulse",
+                      env={"PULSE_SERVER": daemon.env["PULSE_SERVER"]})
+        radio.send("green")
+        radio.wait_for("ok, everything played..", timeout=30)
+
+        def loud_windows():
+            with open(recording, "rb") as f:
+                levels = window_levels(samples(f.read()))
+            return [i for i, level in enumerate(levels) if level > 1000]
+
+        wait_until(lambda: loud_windows() and loud_windows()[-1] < self.recorded_windows(
+            recording) - 5, 15, "the sound did not end")
+        self.assertEqual(radio.close(), 0)
+        recorder.terminate()
+        recorder.wait(10)
+        self.assertGreaterEqual(len(loud_windows()), 58)
+
+    def recorded_windows(self, recording):
+        with open(recording, "rb") as f:
+            return len(window_levels(samples(f.read())))
+
     @unittest.skipUnless(pulse.available(), "pulseaudio, pactl or parec is not installed")
     def test_pulse_plays_the_tone_at_the_level_set_and_survives_the_server_ending(self):
         daemon = pulse.PulseDaemon()
