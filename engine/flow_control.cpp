@@ -36,9 +36,12 @@ void StreamDecoder::checkFlow(int flags)
         }
     }
 
+    // Every segment of the table in use: the next call's PCM may be of a format of its own,
+    // so decoding waits until the device has played the front one.
+    const bool segmentsFull = segmentCount == maxSegments;
     if (outSize < highWaterMark) {
         int produced = 0;
-        if (audioDecoder->minimumInput() <= inSize) {
+        if (!segmentsFull && audioDecoder->minimumInput() <= inSize) {
             produced = audioDecoder->decode(flags, decodeLimit);
             if (produced > 0) {
                 compressedDecoded += inSize - input.size();
@@ -72,7 +75,7 @@ void StreamDecoder::checkFlow(int flags)
             decodeTimer->start(0, true);
     }
 
-    if ((state == Buffering || wasBuffering) && outSize > minBufferBytes) {
+    if ((state == Buffering || wasBuffering) && (outSize > minBufferBytes || segmentsFull)) {
         showPlaying();
         if (state == Buffering)
             state = Playing;
@@ -285,7 +288,8 @@ void StreamDecoder::notePcm(int bytes)
         segmentBytes[segmentCount] = bytes;
         ++segmentCount;
     } else {
-        segmentBytes[last] += bytes; // eight changes within one buffer: a stream gone wild
+        // Not reached: decoding waits while the table is full (checkFlow).
+        eFatal("format segments overflow");
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "playback_fixture.h"
 #include "run_fixture.h"
 
 using testing::ElementsAreArray;
@@ -121,6 +122,31 @@ TEST_F(RunTest, TheDevicesEventsLowerTheReceiveBatchWhenTheSoundAheadRunsLow)
     probe->outputReady();
     EXPECT_EQ(probe->receiveBatch(), 0);
     EXPECT_NE(log.indexOf("ms ahead of the listener: reading 0 bytes at a time"), -1);
+}
+
+// Each decode call in a format of its own (a chain of very short tracks): the output's table
+// of formats fills, and decoding waits while it is full, so that no PCM is played in
+// another's format; the device starts however little is buffered, and frees the table.
+TEST_F(RunTest, DecodingWaitsWhileTheTableOfFormatsIsFull)
+{
+    start(1000000);
+    decoder->produce = 400;
+    for (int i = 0; i < 10; ++i) {
+        probe->decoderFormat().sampleRate = 8000 + 1000 * i;
+        probe->setInput(100);
+        probe->checkFlow();
+    }
+    EXPECT_EQ(decoder->calls, 8);
+    EXPECT_EQ(probe->outputSize(), 8 * 400);
+    EXPECT_TRUE(probe->output()->isStarted()) << "nothing would free the table";
+    // The device takes the first format's PCM, and the next call may decode again.
+    const DeviceFormats formats;
+    probe->outputReady();
+    ASSERT_FALSE(formats.seen.empty());
+    EXPECT_EQ(formats.seen.front().first, 8000);
+    probe->setInput(100);
+    probe->checkFlow();
+    EXPECT_EQ(decoder->calls, 9);
 }
 
 TEST_F(RunTest, WithoutADeviceTheErrorReplacesPlayingAtOnce)
