@@ -125,12 +125,17 @@ QuenloSettingsDialog::~QuenloSettingsDialog()
 void QuenloSettingsDialog::save()
 {
     const int bytes = bufferNumber->getNumber() * 1024;
-    eConfig::instance()->setKey(MIN_BUFFER_KEY, bytes);
-    storeDirectory();
+    bool stored = eConfig::instance()->setKey(MIN_BUFFER_KEY, bytes) == 0;
+    stored = storeDirectory() && stored;
     eListBoxEntryText *reconnect = reconnectBox->getCurrent();
     const int chosen = reconnect && reconnect->getKey() ? 1 : 0;
     if (chosen != (storedReconnect() ? 1 : 0))
-        eConfig::instance()->setKey(RECONNECT_KEY, chosen);
+        stored = eConfig::instance()->setKey(RECONNECT_KEY, chosen) == 0 && stored;
+    if (!stored) {
+        // The window stays open with what was chosen: nothing is lost by a second try.
+        setStatus(_("The settings could not be saved."));
+        return;
+    }
     reject();
 }
 
@@ -142,12 +147,13 @@ const char *QuenloSettingsDialog::chosenDirectory() const
 
 // Only a choice that differs from what is stored is written (nothing stored is SHOUTcast), so
 // the file of someone who never chose stays as it was.
-void QuenloSettingsDialog::storeDirectory()
+bool QuenloSettingsDialog::storeDirectory()
 {
     eString stored = shoutcastKey;
     eConfig::instance()->getKey(DIRECTORY_KEY, stored);
     if (stored != chosenDirectory())
-        eConfig::instance()->setKey(DIRECTORY_KEY, chosenDirectory());
+        return eConfig::instance()->setKey(DIRECTORY_KEY, chosenDirectory()) == 0;
+    return true;
 }
 
 void QuenloSettingsDialog::setStatus(const eString &text)

@@ -35,7 +35,9 @@ class QuenloSettingsDialog : public eWindow
     void download();
     // The directory Download asks: its stored key ("shoutcast" or "radiobrowser").
     const char *chosenDirectory() const;
-    void storeDirectory();
+    // Stores the chosen directory source where it differs from the stored one; false when the
+    // settings could not be written.
+    bool storeDirectory();
 
 public:
     QuenloSettingsDialog();

@@ -246,6 +246,28 @@ TEST_F(SettingsTest, ExitKeepsTheStoredSizeAndTheLimitIsNeverStored)
         << "OK stored the buffer size alone";
 }
 
+// Settings that cannot be written (here: the file's folder is gone) keep the window open with
+// what was chosen, and say so; OK once they can be written stores and closes.
+TEST_F(SettingsTest, OkSaysSoWhenTheSettingsCannotBeWrittenAndStaysOpen)
+{
+    writeStations(twoStations);
+    const std::string folder = box.file("var/etc/settings");
+    const std::string file = folder + "/quenlora.conf";
+    config::useFile(file);
+    int opened = 0;
+    driver.onModalRun([&](const eWidget &window) {
+        if (window.getText() == "Settings..." && ++opened == 2) {
+            EXPECT_EQ(mkdir(folder.c_str(), 0700), 0);
+        }
+    });
+    // OK fails and Exit leaves; then OK once more in a window opened again.
+    runMainWindow(
+        {"yellow", "down", "1", "6", "green", "exit", "yellow", "down", "1", "6", "green", "exit"});
+    EXPECT_EQ(opened, 2) << "the first OK closed the window";
+    EXPECT_THAT(settingsStatusTexts(), testing::Contains("The settings could not be saved."));
+    EXPECT_EQ(testing_support::readFile(file), "/quenlora/minbuffersize=16384\n");
+}
+
 class ClosingTest : public SettingsTest, public testing::WithParamInterface<const char *>
 {
 };
