@@ -78,6 +78,9 @@ AnswerKind kindOf(eHTTPConnection *connection)
     return answerUnknown;
 }
 
+// The bytes looksLikeAudio looks at: an answer's body is held until this many have come.
+const int sniffBytes = 4;
+
 // The starts of the streams the radio knows: an ID3 tag, an Ogg page, an MPEG audio frame of
 // layer II or III, an AAC frame in ADTS. A playlist is text and starts with none of them (a
 // UTF-16 byte-order mark, FF FE, reads as a layer I header, which is why layer I is not one).
@@ -234,17 +237,22 @@ eHTTPDataSource *StationLookup::answered(eHTTPConnection *answer)
 
 void StationLookup::received(eHTTPDataSource *sink, const char *data, int length)
 {
+    const int room = playlistLimit - (int)body.size();
+    body.append(data, length < room ? length : room);
     if (!sniffed) {
+        // The first bytes tell a stream from a playlist, however the server cut them up.
+        if ((int)body.size() < sniffBytes)
+            return;
         sniffed = true;
-        if (looksLikeAudio(data, length)) {
+        if (looksLikeAudio(body.data(), (int)body.size())) {
             eHTTPDataSource *streamSink = playAnswer();
             static_cast<PlaylistSink *>(sink)->forwardTo(streamSink);
-            streamSink->haveData((void *)data, length);
+            const eString first = body;
+            body = "";
+            streamSink->haveData((void *)first.data(), (int)first.size());
             return;
         }
     }
-    const int room = playlistLimit - (int)body.size();
-    body.append(data, length < room ? length : room);
     if ((int)body.size() < playlistLimit)
         return;
     // The rest is not read: a playlist's first entry is long past. The transfer ends before

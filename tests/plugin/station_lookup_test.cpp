@@ -146,6 +146,16 @@ TEST_F(PlaybackTest, APlaylistPlaysWhenTheBoxsPlaylistFileCannotBeWritten)
     }
 }
 
+// A stream that names no type is told by its first bytes, however few come first.
+TEST_F(PlaybackTest, AnUntypedStreamWhoseFirstPieceIsTwoBytesIsTakenForAStream)
+{
+    station(server.url(streamOf(makeMp3({}), "type=none&pause_at=2&pause=0.5")));
+    makeDialog();
+    pressPlay();
+    ASSERT_TRUE(driver.runUntil([&] { return status() == "Playing..."; }, std::chrono::seconds(10)))
+        << status();
+}
+
 TEST_F(PlaybackTest, AStationWhoseAddressIsTheStreamPlaysItAtOnce)
 {
     const std::string mp3 = makeMp3({});
