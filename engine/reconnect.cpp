@@ -58,6 +58,11 @@ void StreamDecoder::dropped(int result)
     else
         reason = failureText(result);
     connection = 0; // it deletes itself, with the sink
+    droppedBecause(reason);
+}
+
+void StreamDecoder::droppedBecause(const eString &reason)
+{
     if (!awaitingStream) {
         droppedAtMs = monotonicMs();
         // A connection that played a while was a good one: its loss is tried again at once.
@@ -107,13 +112,8 @@ void StreamDecoder::reconnect()
 
 // A later connection's answer. A stream starts from a decoder of its own, so that no frame is
 // made of the old stream's end and the new one's start; the output keeps what it holds.
-bool StreamDecoder::newStreamArrived(eHTTPConnection *connection)
+void StreamDecoder::newStreamArrived(eHTTPConnection *connection)
 {
-    if (connection->statusCode != 200) {
-        eDebug("reconnection answered %d (%s)", connection->statusCode,
-               connection->reasonText.c_str());
-        return false;
-    }
     eDebug("reconnected in %lld ms (try %d), %d ms of sound still buffered",
            monotonicMs() - droppedAtMs, reconnectTries, bufferedMs());
     awaitingStream = false;
@@ -130,5 +130,4 @@ bool StreamDecoder::newStreamArrived(eHTTPConnection *connection)
     // its metadata will bring.
     streamTitle = "";
     streamUrl = "";
-    return true;
 }

@@ -73,6 +73,8 @@ void StreamDecoder::prepare(int minBufferBytes)
     reconnectTimer = 0;
     decodeTimer = new eTimer(eApp);
     decodeTimer->timeout.connect(SigC::slot(*this, &StreamDecoder::decodeMoreHTTP));
+    refusalTimer = new eTimer(eApp);
+    refusalTimer->timeout.connect(SigC::slot(*this, &StreamDecoder::endRefusal));
     writeBuffer = new char[writeSize];
     audioOutput = eAudioOutput::create();
     if (!audioOutput->open()) {
@@ -104,6 +106,7 @@ StreamDecoder::~StreamDecoder()
     if (reconnectTimer)
         delete reconnectTimer;
     delete decodeTimer;
+    delete refusalTimer;
     dspSync();
     if (audioOutput)
         delete audioOutput;
@@ -117,6 +120,7 @@ StreamDecoder::~StreamDecoder()
 
 void StreamDecoder::streamingDone(int result)
 {
+    refusalTimer->stop(); // a refusal whose body has ended is reported as any end is
     if (isDrop(result)) {
         dropped(result);
         return;
@@ -139,6 +143,35 @@ void StreamDecoder::streamingDone(int result)
     connection = 0;
 }
 
+// An answer of another status than 200: its body (an error page, or a server's endless
+// filler) is not read as sound.
+void StreamDecoder::refuseAnswer()
+{
+    refusalText = failureText(0);
+    if (streamReceived)
+        eDebug("reconnection answered %d (%s)", connection->statusCode,
+               connection->reasonText.c_str());
+    else
+        eDebug("the stream was refused: %s", refusalText.c_str());
+    refusalTimer->start(0, true);
+}
+
+void StreamDecoder::endRefusal()
+{
+    eHTTPConnection *refused = connection;
+    if (!refused)
+        return;
+    connection = 0;
+    delete refused;
+    if (!reconnectAddress.empty() && streamReceived && state != Finished) {
+        droppedBecause(refusalText);
+        return;
+    }
+    eLocker locker(lock, 100);
+    statusText = refusalText;
+    dialog->setError(statusText.c_str());
+}
+
 // A transfer's end that is no stream, in words.
 eString StreamDecoder::failureText(int result)
 {
@@ -158,9 +191,13 @@ eString StreamDecoder::failureText(int result)
 
 eHTTPDataSource *StreamDecoder::createStreamSink(eHTTPConnection *connection)
 {
+    if (connection->statusCode != 200) {
+        refuseAnswer();
+        return 0;
+    }
     const bool again = streamReceived;
-    if (again && !newStreamArrived(connection))
-        return 0; // a refusal's body is no sound
+    if (again)
+        newStreamArrived(connection);
     eDebug("creating the stream sink");
     std::map<eString, eString>::iterator type = connection->responseHeaders.find("content-type");
     streamType = type == connection->responseHeaders.end() ? eString() : type->second;

@@ -104,6 +104,10 @@ private:
     // A decode call that stopped at the PCM one call may make goes on from the main loop, so
     // that the loop turns in between.
     eTimer *decodeTimer;
+    // An answer other than 200 is no stream: its connection is ended from the main loop (its
+    // body may never end), and the refusal reported, or tried again after a drop.
+    eTimer *refusalTimer;
+    eString refusalText;
 
     void prepare(int minBufferBytes);
     void streamingDone(int result);
@@ -114,9 +118,12 @@ private:
 
     bool isDrop(int result);
     void dropped(int result);
+    void droppedBecause(const eString &reason);
+    void refuseAnswer();
+    void endRefusal();
     void scheduleReconnect();
     void reconnect();
-    bool newStreamArrived(eHTTPConnection *connection);
+    void newStreamArrived(eHTTPConnection *connection);
     int bufferedMs();
 
     void checkFlow(int flags);

@@ -260,6 +260,9 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"unresolvable", "http://no-such-host.invalid/x", "Can't resolve hostname!", true},
         Fault{"not_found", "status?code=404", "error: 404 (Not Found)"},
         Fault{"server_error", "status?code=500", "error: 500 (Internal Server Error)"},
+        // Filler that looks like MP3 frames, without end: not played, and not read on.
+        Fault{"not_found_with_an_endless_body", "status?code=404&endless=1",
+              "error: 404 (Not Found)"},
         Fault{"redirect_loop", "loop", "unknown error -6"},
         Fault{"file_address", "file:///etc/passwd", "unknown error -4", true},
         Fault{"no_address", "", "unknown error -4", true},

@@ -178,6 +178,17 @@ TEST_F(ReconnectTest, ARefusalOfALaterTryIsShownAndTriedAgain)
     EXPECT_TRUE(button("Stop")->isShown());
 }
 
+// A refusal whose body never ends (filler that looks like MP3 frames) is not read on: the
+// connection ends and the address is tried again.
+TEST_F(ReconnectTest, ARefusalWithAnEndlessBodyIsEndedAndTriedAgain)
+{
+    playUntilTheDrop("404&later_endless=1");
+    ASSERT_TRUE(waitForLog("reconnection answered 404 (Not Found)"));
+    ASSERT_TRUE(driver.runUntil([&] { return streamRequests() >= 3; }, std::chrono::seconds(5)));
+    EXPECT_THAT(statusTexts(), Contains("Reconnecting... (error: 404 (Not Found))"));
+    EXPECT_TRUE(driver.modalRuns().empty()) << "no error box";
+}
+
 TEST_F(ReconnectTest, ADropInsideAMetadataBlockLeavesNoPartOfItBehind)
 {
     const std::string mp3 = makeMp3({3});

@@ -35,7 +35,10 @@ Paths (query parameters in brackets):
         [later=CODE|close]        every request after the first for this address answered
                                   with that HTTP status, or accepted and closed at once
         [later_mp3=FILE]          every request after the first for this address streams FILE
-  /status?code=N                  an answer with that code and a short body
+        [later_endless=1]         the later status's body never ends (see /status)
+  /status?code=N[&endless=1]      an answer with that code and a short body; endless: a body
+                                  without a length that goes on (for 30 s) as the filler of
+                                  some servers does
   /icy_status?code=N[&reason=R]   a SHOUTcast refusal: "ICY N R" ("Resource Not Found") and
                                   no body
   /not_http                       an answer whose status line is neither HTTP nor ICY
@@ -178,7 +181,20 @@ class Handler(socketserver.BaseRequestHandler):
                 "Length1=-1\nVersion=2\n" % (self.server.port, to.lstrip("/"))).encode()
         self.answer(200, "OK", body, "")
 
+    def endless_answer(self, code):
+        self.send(b"HTTP/1.0 %d Not Found\r\nContent-Type: audio/mpeg\r\n\r\n" % code)
+        end = time.monotonic() + 30
+        try:
+            while time.monotonic() < end:
+                self.send(b"\xff\xfb\x90\x00" * 256)
+                time.sleep(0.01)
+        except OSError:
+            pass  # the client has gone
+
     def route_status(self, path, query):
+        if query.get("endless") == "1":
+            self.endless_answer(int(query.get("code", "500")))
+            return
         code = int(query.get("code", "500"))
         reasons = {404: "Not Found", 500: "Internal Server Error", 302: "Found", 403: "Forbidden"}
         self.answer(code, reasons.get(code, "Status"), b"status page\n")
@@ -269,6 +285,9 @@ class Handler(socketserver.BaseRequestHandler):
             self.request.shutdown(socket.SHUT_RDWR)
             return
         if self.number > 1 and later:
+            if query.get("later_endless") == "1":
+                self.endless_answer(int(later))
+                return
             self.answer(int(later), "Not Found" if later == "404" else "Status", b"gone\n")
             return
         mp3 = query["later_mp3"] if self.number > 1 and "later_mp3" in query else query["mp3"]
