@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +40,49 @@ void syncFolderOf(const std::string &path)
     }
 }
 
+// The file a path names once its links are followed, where realpath cannot tell: a link whose
+// file does not exist yet (the file is made where the link points, and the link stays).
+std::string linkTarget(const std::string &path)
+{
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        char target[PATH_MAX];
+        const ssize_t n = readlink(current.c_str(), target, sizeof target - 1);
+        if (n < 0)
+            return current; // no link (any more)
+        target[n] = 0;
+        current = target[0] == '/' ? std::string(target) : folderOf(current) + "/" + target;
+    }
+    return path; // a loop of links: the path as it is, whose write then fails
+}
+
+// A temporary file older than this beside the file was left by a write that a power cut or a
+// crash ended; one younger may be another writer's, still at work.
+constexpr time_t leftoverAge = 600;
+
+// Removes such leftovers, so that they do not pile up over a box's life.
+void removeLeftovers(const std::string &target)
+{
+    const std::string folder = folderOf(target);
+    const std::string prefix = target.substr(target.rfind('/') + 1) + ".tmp.";
+    const size_t suffixLength = 6; // mkostemp's XXXXXX
+    DIR *dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    const time_t now = time(nullptr);
+    while (const dirent *entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + suffixLength || name.compare(0, prefix.size(), prefix))
+            continue;
+        const std::string leftover = folder + "/" + name;
+        struct stat info;
+        if (lstat(leftover.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            now - info.st_mtime > leftoverAge && unlink(leftover.c_str()) == 0)
+            eDebug("removed %s, left by an interrupted write", leftover.c_str());
+    }
+    closedir(dir);
+}
+
 bool writeAll(int fd, const std::string &bytes)
 {
     size_t done = 0;
@@ -59,7 +104,10 @@ eAtomicFile::eAtomicFile(const char *path) : target(path)
     if (char *real = realpath(path, nullptr)) {
         target = real;
         free(real);
+    } else {
+        target = linkTarget(target);
     }
+    removeLeftovers(target);
     std::string pattern = target + ".tmp.XXXXXX";
     const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {

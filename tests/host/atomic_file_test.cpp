@@ -4,7 +4,10 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <string>
 #include <vector>
@@ -94,4 +97,40 @@ TEST(AtomicFile, ALinkStaysAndItsFileIsReplaced)
     EXPECT_EQ(readFile(real), "new");
 }
 
+// A link whose file does not exist yet (a settings file kept elsewhere, not written so far)
+// stays a link: the new file is made where it points.
+TEST(AtomicFile, ALinkToAFileNotYetMadeStaysALink)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("elsewhere").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("elsewhere/settings.conf", dir.file("quenlora.conf").c_str()), 0);
+    eAtomicFile file(dir.file("quenlora.conf").c_str());
+    ASSERT_TRUE(file.write("a=1\n"));
+    ASSERT_TRUE(file.commit());
+    struct stat link;
+    ASSERT_EQ(lstat(dir.file("quenlora.conf").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the link was replaced by a file";
+    EXPECT_EQ(readFile(dir.file("elsewhere/settings.conf")), "a=1\n");
+}
+
+// A temporary file that a power cut left is removed by the next write, once it is old enough
+// not to be another writer's at work; a young one stays.
+TEST(AtomicFile, TemporaryFilesLeftByAnInterruptedWriteAreRemoved)
+{
+    TempDir dir;
+    const std::string path = dir.write("stations.xml", "old");
+    const std::string left = dir.write("stations.xml.tmp.AbC123", "half");
+    const std::string young = dir.write("stations.xml.tmp.Young1", "at work");
+    const std::string other = dir.write("other.tmp.AbC123", "not ours");
+    const timeval hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimes(left.c_str(), hourAgo), 0);
+    ASSERT_EQ(utimes(other.c_str(), hourAgo), 0);
+    eAtomicFile file(path.c_str());
+    ASSERT_TRUE(file.write("new"));
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(access(left.c_str(), F_OK), -1);
+    EXPECT_EQ(access(young.c_str(), F_OK), 0);
+    EXPECT_EQ(access(other.c_str(), F_OK), 0);
+    EXPECT_EQ(readFile(path), "new");
+}
 } // namespace
