@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -22,8 +23,9 @@ namespace audio
 namespace
 {
 const char *const applicationName = "Quenlora";
-// How long connecting to the server may take before the output counts as not there.
-constexpr pa_usec_t connectTimeoutUs = 3 * PA_USEC_PER_SEC;
+// How long the server may take to answer (the connection, a sink query, a new stream) before
+// the output counts as not there, or as lost.
+constexpr pa_usec_t answerTimeoutUs = 3 * PA_USEC_PER_SEC;
 // The stream's target latency: a few hundred milliseconds.
 constexpr pa_usec_t targetLatencyUs = 500 * PA_USEC_PER_MSEC;
 // The server asks for more once this much has played: half the target, so that the main loop
@@ -97,13 +99,14 @@ private:
         return sink.empty() || sinkExists();
     }
 
-    // Under the lock: until the server has answered, refused, or the time is up.
-    bool waitForContext()
+    // Under the lock: waits until done() holds; false when the server has not brought that
+    // about in time (a server that hangs must not hang the radio).
+    bool waitFor(const std::function<bool()> &done)
     {
         pa_mainloop_api *api = pa_threaded_mainloop_get_api(loop);
         timeval deadline{};
         pa_gettimeofday(&deadline);
-        pa_timeval_add(&deadline, connectTimeoutUs);
+        pa_timeval_add(&deadline, answerTimeoutUs);
         bool timedOut = false;
         struct Timeout {
             pa_threaded_mainloop *loop;
@@ -117,15 +120,24 @@ private:
                 pa_threaded_mainloop_signal(t->loop, 0);
             },
             &timeout);
-        pa_context_state_t state;
-        while ((state = pa_context_get_state(context)) != PA_CONTEXT_READY && !isFinal(state) &&
-               !timedOut)
+        while (!done() && !timedOut)
             pa_threaded_mainloop_wait(loop);
         api->time_free(timer);
+        return !timedOut || done();
+    }
+
+    // Under the lock: until the server has answered, refused, or the time is up.
+    bool waitForContext()
+    {
+        pa_context_state_t state = PA_CONTEXT_UNCONNECTED;
+        const bool answered = waitFor([&] {
+            state = pa_context_get_state(context);
+            return state == PA_CONTEXT_READY || isFinal(state);
+        });
         if (state == PA_CONTEXT_READY)
             return true;
-        setError(timedOut ? eString("PulseAudio: the server does not answer")
-                          : eString("PulseAudio: ") + pa_strerror(pa_context_errno(context)));
+        setError(!answered ? eString("PulseAudio: the server does not answer")
+                           : eString("PulseAudio: ") + pa_strerror(pa_context_errno(context)));
         return false;
     }
 
@@ -147,14 +159,18 @@ private:
                 pa_threaded_mainloop_signal(q->loop, 0);
             },
             &query);
-        while (operation && query.found < 0 &&
-               pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
-            pa_threaded_mainloop_wait(loop);
-        if (operation)
+        const bool answered = waitFor([&] {
+            return !operation || query.found >= 0 ||
+                   pa_operation_get_state(operation) != PA_OPERATION_RUNNING;
+        });
+        if (operation) {
+            pa_operation_cancel(operation); // no late answer writes to the query
             pa_operation_unref(operation);
+        }
         if (query.found == 1)
             return true;
-        setError(eString("PulseAudio has no sink named '") + sink + "'");
+        setError(answered ? eString("PulseAudio has no sink named '") + sink + "'"
+                          : eString("PulseAudio: the server does not answer"));
         return false;
     }
 
@@ -196,9 +212,11 @@ private:
             loseLater(eString("PulseAudio: ") + pa_strerror(pa_context_errno(context)));
             return;
         }
-        pa_stream_state_t state;
-        while ((state = pa_stream_get_state(stream)) == PA_STREAM_CREATING)
-            pa_threaded_mainloop_wait(loop);
+        pa_stream_state_t state = PA_STREAM_CREATING;
+        if (!waitFor([&] { return (state = pa_stream_get_state(stream)) != PA_STREAM_CREATING; })) {
+            loseLater("PulseAudio: the server does not answer");
+            return;
+        }
         if (state != PA_STREAM_READY) {
             loseLater(eString("PulseAudio refused the stream: ") +
                       pa_strerror(pa_context_errno(context)));

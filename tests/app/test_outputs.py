@@ -7,6 +7,7 @@ import contextlib
 import math
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -210,6 +211,26 @@ class OutputTest(unittest.TestCase):
         for index in (loud[len(loud) // 2], quiet[len(quiet) // 2]):
             heard = frequency(recorded[index * window:(index + 1) * window])
             self.assertAlmostEqual(heard, TONE_HZ, delta=5)
+
+    @unittest.skipUnless(pulse.available(), "pulseaudio, pactl or parec is not installed")
+    def test_a_sound_server_that_stops_answering_is_given_up_in_time(self):
+        # The server is stopped (SIGSTOP) after the radio connected, before it asks for its
+        # stream: the request is given up after a few seconds, and the radio answers keys.
+        daemon = pulse.PulseDaemon()
+        self.addCleanup(daemon.stop)
+        self.addCleanup(lambda: daemon.process.send_signal(signal.SIGCONT))
+        mp3 = make_mp3(os.path.join(self.work, "tone.mp3"), 5)
+        radio = Radio(BINARY, os.path.join(self.work, "root"),
+                      self.playlist(mp3, pause_at=0, pause=2), "pulse",
+                      env={"PULSE_SERVER": daemon.env["PULSE_SERVER"]})
+        radio.send("green")
+        radio.wait_for("HTTP stream sink created!", timeout=15)
+        daemon.process.send_signal(signal.SIGSTOP)
+        wait_until(lambda: radio.status() ==
+                   "Audio output failed: PulseAudio: the server does not answer", 20,
+                   "the radio did not give the server up")
+        daemon.process.send_signal(signal.SIGCONT)
+        self.assertEqual(radio.close(), 0)
 
     @unittest.skipUnless(pulse.available(), "pulseaudio, pactl or parec is not installed")
     def test_auto_picks_pulse_when_a_server_answers_and_alsa_when_none_does(self):
