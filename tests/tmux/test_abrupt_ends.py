@@ -77,6 +77,9 @@ class AbruptEndTest(unittest.TestCase):
                 self.addCleanup(s.close)
                 s.wait_for("Missing")
                 s.keys("g")
+                # The status line shows the error a moment before the box draws its title:
+                # each is waited for.
+                s.wait_for("Error!", timeout=15)
                 screen = s.wait_for("error: 404 (Not Found)", timeout=15)
                 self.assertIn("Error!", screen)
                 self.end_with(s, number)
@@ -147,8 +150,9 @@ class AbruptEndTest(unittest.TestCase):
         root = make_root()
         s = self.stalled_download(root, '{"delay": 3, "code": 503}')
         s.keys("Escape")
-        screen = s.wait_for("Download failed...", timeout=30)
-        self.assertIn("Error!", screen)
+        s.wait_for("Download failed...", timeout=30)
+        screen = s.wait_for("Error!")
+        self.assertIn("Download failed...", screen)
         time.sleep(1)
         self.assertIn("Error!", s.screen(), "the Escape typed before the box opened closed it")
         s.keys("Enter")

@@ -54,8 +54,8 @@ class SettingsTest(unittest.TestCase):
         s.keys("y")
         s.wait_for("Settings...")
         s.keys("y")
-        screen = s.wait_for("Do you want to replace /var/etc/stations.xml?")
-        self.assertIn("Replace", screen)
+        s.wait_for("Do you want to replace /var/etc/stations.xml?")
+        s.wait_for("Replace")
         s.keys("g")
         # Drawn before wget blocks the box.
         s.wait_for("Downloading XML...")
