@@ -38,7 +38,7 @@ void StreamDecoder::checkFlow(int flags)
 
     // Every segment of the table in use: the next call's PCM may be of a format of its own,
     // so decoding waits until the device has played the front one.
-    const bool segmentsFull = segmentCount == maxSegments;
+    const bool segmentsFull = segments.full();
     if (outSize < highWaterMark) {
         int produced = 0;
         if (!segmentsFull && audioDecoder->minimumInput() <= inSize) {
@@ -46,7 +46,7 @@ void StreamDecoder::checkFlow(int flags)
             if (produced > 0) {
                 compressedDecoded += inSize - input.size();
                 pcmDecoded += produced;
-                notePcm(produced);
+                segments.added(produced, audioDecoder->format);
             }
             if (produced < 0) {
                 state = Finished;
@@ -236,10 +236,8 @@ void StreamDecoder::adjustReceiveBatch()
 
 void StreamDecoder::outputReady(int)
 {
-    while (segmentCount > 1 && segmentBytes[0] <= 0)
-        tookPcm(0);
     // The format of the PCM at the front of output (before any PCM: the decoder's).
-    const AudioFormat &format = segmentCount ? segmentFormat[0] : audioDecoder->format;
+    const AudioFormat &format = segments.front() ? *segments.front() : audioDecoder->format;
     // A device that answers another format than the one asked for is not asked again at
     // every write: only a new format of the stream sets it up again, once the device has
     // played out the last track's end in the old one.
@@ -260,55 +258,27 @@ void StreamDecoder::outputReady(int)
         audioOutput->configure(dspFormat);
     }
     int wanted = writeSize;
-    if (segmentCount > 1 && segmentBytes[0] < wanted)
-        wanted = segmentBytes[0];
+    const int frontLimit = segments.frontLimit();
+    if (frontLimit >= 0 && frontLimit < wanted)
+        wanted = frontLimit;
+    if (frontLimit >= 0 && wanted < format.frameBytes()) {
+        // Part of a frame before the next format (a device took part of one): no device takes
+        // it alone, and waiting for it would never end.
+        output.skip(wanted);
+        segments.taken(wanted);
+        wanted = 0;
+    }
     int length = output.peek(writeBuffer, wanted);
     int taken = audioOutput->write(writeBuffer, length);
     if (taken > 0) {
         output.skip(taken);
-        tookPcm(taken);
+        segments.taken(taken);
     }
     checkFlow(0);
     // A batch sized for a louder passage may take many seconds to fill in a quiet one, and
     // no delivery comes meanwhile to lower it: the sound running low does.
     if (receiveBatch > 0)
         adjustReceiveBatch();
-}
-
-// PCM a decode call appended to output, in the decoder's format.
-void StreamDecoder::notePcm(int bytes)
-{
-    const AudioFormat &format = audioDecoder->format;
-    const int last = segmentCount - 1;
-    if (segmentCount && segmentFormat[last].sampleRate == format.sampleRate &&
-        segmentFormat[last].channels == format.channels) {
-        segmentBytes[last] += bytes;
-    } else if (segmentCount < maxSegments) {
-        segmentFormat[segmentCount] = format;
-        segmentBytes[segmentCount] = bytes;
-        ++segmentCount;
-    } else {
-        // Not reached: decoding waits while the table is full (checkFlow).
-        eFatal("format segments overflow");
-    }
-}
-
-// PCM the device took from the front of output.
-void StreamDecoder::tookPcm(int bytes)
-{
-    if (!segmentCount)
-        return;
-    segmentBytes[0] -= bytes;
-    if (segmentBytes[0] > 0 || segmentCount == 1) {
-        if (segmentBytes[0] < 0)
-            segmentBytes[0] = 0;
-        return;
-    }
-    for (int i = 1; i < segmentCount; ++i) {
-        segmentFormat[i - 1] = segmentFormat[i];
-        segmentBytes[i - 1] = segmentBytes[i];
-    }
-    --segmentCount;
 }
 
 // The output may have stopped itself (the sound server ended): the run goes on without it,

@@ -64,7 +64,7 @@ void StreamDecoder::prepare(int minBufferBytes)
     receiveBatch = 0;
     playedOut = false;
     awaitingFormatDrain = false;
-    segmentCount = 0;
+    segments.clear();
     streamReceived = false;
     awaitingStream = false;
     reconnectTries = 0;

@@ -15,6 +15,8 @@
 #include <etimer.h>
 #include <sigc_compat.h>
 
+#include "format_segments.h"
+
 class PlaybackDisplay;
 
 class StreamDecoder : public SigC::Object
@@ -72,14 +74,7 @@ private:
     eString streamType;       // the stream's Content-Type, as its server sent it
     AudioFormat dspFormat;    // what the device answered to its last set-up
     AudioFormat dspRequested; // what that set-up asked for: a new one only when this changes
-    // The formats of the PCM in output, front first: segmentBytes[i] bytes in segmentFormat[i]
-    // after those of the segments before. A decoder changes format at a new track of a
-    // chained stream or a new stream after a reconnection, while the old one's PCM still
-    // waits here: the device is set up for each when its PCM reaches the front.
-    enum { maxSegments = 8 };
-    AudioFormat segmentFormat[maxSegments];
-    int segmentBytes[maxSegments];
-    int segmentCount;
+    FormatSegments segments; // the formats of the PCM in output
     eAudioOutput *audioOutput; // null when the device could not be opened
     char *writeBuffer;         // one device event's PCM, whole frames in one piece
     bool showingPlaying;       // the status line says "Playing..."
@@ -130,8 +125,6 @@ private:
     void adjustReceiveBatch();
     void decodeMoreHTTP();
     void outputReady(int what);
-    void notePcm(int bytes);
-    void tookPcm(int bytes);
     void dspSync();
     void outputLost(const char *reason);
     void outputDrained();
