@@ -67,9 +67,12 @@ void ResponseHead::take(const std::string &line)
         return;
     }
     const size_t colon = line.find(':');
-    if (colon == std::string::npos || colon == 0)
+    if (colon == std::string::npos)
         return;
-    lastName = lowerCase(trimmed(line.substr(0, colon)));
+    const std::string name = lowerCase(trimmed(line.substr(0, colon)));
+    if (name.empty())
+        return; // no field without a name (":x", or a carriage return before the colon)
+    lastName = name;
     headerFields[lastName] = trimmed(line.substr(colon + 1));
 }
 

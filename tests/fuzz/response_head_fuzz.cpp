@@ -2,7 +2,6 @@
 // raw answer) among any others: every field name is in lower case, has no blank at its ends and
 // no colon, every value has no blank at its ends, and the code is the last status line's.
 #include <cctype>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,10 +18,14 @@ void check(bool holds, const char *what, const std::string &about)
     }
 }
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 bool blankAtAnEnd(const std::string &text)
 {
-    const char *blanks = " \t\r\n";
-    return !text.empty() && (strchr(blanks, text.front()) || strchr(blanks, text.back()));
+    return !text.empty() && (isBlank(text.front()) || isBlank(text.back()));
 }
 } // namespace
 

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Heads, ResponseHeadTest, testing::Values(
          {BlockEnd::Final}, 200, "OK", {{"icy-name", "Second"}}},
     Head{"a_folded_line_continues_its_field", {"HTTP/1.1 200 OK\r\n", "icy-description: one\r\n", " two\r\n", "\tthree\r\n", "\r\n"},
          {BlockEnd::Final}, 200, "OK", {{"icy-description", "one two three"}}},
-    Head{"lines_without_a_name_are_passed_over", {"HTTP/1.1 200 OK\r\n", "no colon here\r\n", ": no name\r\n", "\r\n"},
+    Head{"lines_without_a_name_are_passed_over", {"HTTP/1.1 200 OK\r\n", "no colon here\r\n", ": no name\r\n", "\r: a return\r\n", "\r\n"},
          {BlockEnd::Final}, 200, "OK", {}},
     Head{"an_interim_answer_then_the_response", {"HTTP/1.1 100 Continue\r\n", "\r\n", "HTTP/1.1 200 OK\r\n", "a: 1\r\n", "\r\n"},
          {BlockEnd::Interim, BlockEnd::Final}, 200, "OK", {{"a", "1"}}},
