@@ -12,6 +12,8 @@ StreamDecoder::StreamDecoder(const char *url, PlaybackDisplay *dialog, int minBu
     state = Starting;
     connection = 0;
     requestError = 0;
+    decodeTimer = 0;
+    refusalTimer = 0;
 
     connection = eHTTPConnection::doRequest(url, eApp, &requestError);
     if (!connection) {
@@ -32,6 +34,8 @@ StreamDecoder::StreamDecoder(eHTTPConnection *answered, PlaybackDisplay *dialog,
 {
     state = Starting;
     requestError = 0;
+    decodeTimer = 0;
+    refusalTimer = 0;
     connection = answered;
     connection->transferDone.connect(SigC::slot(*this, &StreamDecoder::streamingDone));
     statusText = _("Connecting...");
@@ -120,7 +124,8 @@ StreamDecoder::~StreamDecoder()
 
 void StreamDecoder::streamingDone(int result)
 {
-    refusalTimer->stop(); // a refusal whose body has ended is reported as any end is
+    if (refusalTimer)
+        refusalTimer->stop(); // a refusal whose body has ended is reported as any end is
     if (isDrop(result)) {
         dropped(result);
         return;

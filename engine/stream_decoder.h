@@ -71,10 +71,10 @@ private:
     // each is logged once (up to maxLoggedTags of them).
     std::set<eString> loggedTags;
     enum { maxLoggedTags = 64 };
-    eString streamType;       // the stream's Content-Type, as its server sent it
-    AudioFormat dspFormat;    // what the device answered to its last set-up
-    AudioFormat dspRequested; // what that set-up asked for: a new one only when this changes
-    FormatSegments segments; // the formats of the PCM in output
+    eString streamType;        // the stream's Content-Type, as its server sent it
+    AudioFormat dspFormat;     // what the device answered to its last set-up
+    AudioFormat dspRequested;  // what that set-up asked for: a new one only when this changes
+    FormatSegments segments;   // the formats of the PCM in output
     eAudioOutput *audioOutput; // null when the device could not be opened
     char *writeBuffer;         // one device event's PCM, whole frames in one piece
     bool showingPlaying;       // the status line says "Playing..."

@@ -160,6 +160,10 @@ int eAudioDecoderAAC::decode(int, int limit)
             unsigned long rate = 0;
             unsigned char channels = 0;
             if (NeAACDecInit(e.handle, at, length, &rate, &channels) < 0) {
+                // faad keeps what a failed set-up allocated and allocates again at the next:
+                // the next try gets a decoder of its own.
+                e.close();
+                e.open();
                 e.drop(1, true);
                 continue;
             }

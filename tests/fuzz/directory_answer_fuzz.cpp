@@ -38,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Each station's attributes are escaped copies of the answer's text, its address twice at
     // most (as the name of a station without one): six bytes ("&quot;") for each byte, twice,
     // and the file's own frame.
-    check(written.size() <= 12 * answer.size() + 4096,
-          "a station file far larger than its answer");
+    check(written.size() <= 12 * answer.size() + 4096, "a station file far larger than its answer");
     eString error;
     XMLTreeParser *parser = parseStationFile(path.c_str(), path.c_str(), true, error);
     check(parser != nullptr, "a station file that does not parse");

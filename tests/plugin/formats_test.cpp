@@ -117,13 +117,15 @@ TEST_F(PlaybackTest, AStreamOfAnotherFormatSaysSoAndPlaysNothing)
         // What the server sent is shown, but no control character of it.
         {streamOf(file, "type=" + urlEncoded("audio/x-\x1b[31mred")),
          "Unsupported stream format: audio/x-?[31mred"},
+        // A type the radio decodes, and no sound in the bytes: no "Stream ended." for a stream
+        // that never played.
+        {streamOf(file, "type=audio/mpeg"), "No audio found in the stream."},
     };
     for (const auto &c : cases) {
         station(playlistFor(c.stream));
         makeDialog();
         play();
-        ASSERT_TRUE(driver.runUntil([&] { return status().rfind("Unsupported", 0) == 0; },
-                                    std::chrono::seconds(10)))
+        ASSERT_TRUE(driver.runUntil([&] { return status() == c.status; }, std::chrono::seconds(10)))
             << status();
         EXPECT_EQ(status(), c.status);
         driver.runUntil([] { return false; }, std::chrono::milliseconds(300));

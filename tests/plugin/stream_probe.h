@@ -92,12 +92,13 @@ public:
     void outputReady() { run.outputReady(4); }
     void streamingDone(int result) { run.streamingDone(result); }
     void metaData(const std::string &text) { run.metaDataUpdated(text); }
-    // A sink as the connection would ask for it, with these response headers.
+    // A sink as the connection would ask for it, for a 200 answer with these response headers.
     scHTTPStream *sinkWithHeaders(const std::map<eString, eString> &headers)
     {
         int error = 0;
         sinkConnection.reset(eHTTPConnection::doRequest("http://127.0.0.1:1/", eApp, &error));
         sinkConnection->responseHeaders = headers;
+        sinkConnection->statusCode = 200;
         ownedSink.reset(static_cast<scHTTPStream *>(run.createStreamSink(sinkConnection.get())));
         return ownedSink.get();
     }

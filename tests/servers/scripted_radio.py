@@ -88,6 +88,7 @@ class Radio:
         write_station(root, "Bench", playlist)
         self.log = os.path.join(root, "var", "log", "quenlora.log")
         self.read_at = 0
+        self.log_inode = None
         self.seen = ""
         self.display = display
         screen = ["--screen", "window"] if display else ["--screen", "none"]
@@ -122,9 +123,14 @@ class Radio:
             return ""
 
     def new_log(self):
-        """What the log has gained since the last call."""
+        """What the log has gained since the last call (from the start of a new file once
+        the radio has moved the old one aside)."""
         try:
             with open(self.log, "rb") as f:
+                inode = os.fstat(f.fileno()).st_ino
+                if inode != self.log_inode:
+                    self.log_inode = inode
+                    self.read_at = 0
                 f.seek(self.read_at)
                 piece = f.read()
         except OSError:
