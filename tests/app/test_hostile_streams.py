@@ -15,7 +15,7 @@ import urllib.parse
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "servers"))
 from radio import RadioServer, make_mp3  # noqa: E402
-from scripted_radio import Radio, bytes_written, status_kb  # noqa: E402
+from scripted_radio import Radio, bytes_written, status_kb, wait_until  # noqa: E402
 
 BINARY = os.path.abspath(os.environ.get("QUENLORA_BIN", "build/quenlora"))
 SANITIZED = os.environ.get("QUENLORA_SANITIZED") == "1"
@@ -34,14 +34,6 @@ def tiny_packet_vorbis(folder, channels, pages):
                     "-o", headers, raw], check=True)
     subprocess.run([sys.executable, TINY_PACKETS, headers, out, str(pages)], check=True)
     return out
-
-
-def wait_until(condition, seconds, what):
-    end = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > end:
-            raise AssertionError(what)
-        time.sleep(0.02)
 
 
 class HostileStreamTest(unittest.TestCase):

@@ -19,7 +19,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "servers"))
 import pulse  # noqa: E402
 from radio import RadioServer, make_mp3, make_tone_mp3  # noqa: E402
-from scripted_radio import Radio  # noqa: E402
+from scripted_radio import Radio, wait_until  # noqa: E402
 
 BINARY = os.path.abspath(os.environ.get("QUENLORA_BIN", "build/quenlora"))
 FRAME_RATE = 44100
@@ -49,14 +49,6 @@ def frequency(values):
     if len(rising) < 2:
         return 0.0
     return (len(rising) - 1) * FRAME_RATE / (rising[-1] - rising[0])
-
-
-def wait_until(condition, seconds, what):
-    end = time.time() + seconds
-    while not condition():
-        if time.time() > end:
-            raise AssertionError(what)
-        time.sleep(0.05)
 
 
 class OutputTest(unittest.TestCase):

@@ -71,6 +71,15 @@ def ten_minute_bench(prefix):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def wait_until(condition, seconds, what):
+    """Polls condition until it holds; AssertionError(what) once that many seconds passed."""
+    end = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > end:
+            raise AssertionError(what)
+        time.sleep(0.02)
+
+
 def write_station(root, name, playlist):
     os.makedirs(os.path.join(root, "var", "etc"), exist_ok=True)
     with open(os.path.join(root, "var", "etc", "stations.xml"), "w") as f:
