@@ -403,6 +403,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    rbStation("H", "http://h.example/", "MP3", "", "1")),
                 "{}"},
         Failure{"a_station_file_instead",
-                "<stations><station name=\"A\" url=\"http://a.example/\"/></stations>", "{}"}),
+                "<stations><station name=\"A\" url=\"http://a.example/\"/></stations>", "{}"},
+        // Entities would make a megabyte of answer a station file of hundreds: refused.
+        Failure{"entities_declared",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE result [<!ENTITY n \"" +
+                    std::string(100, 'n') + "\">]>\n<result>" +
+                    rbStation("&n;", "http://a.example/", "MP3") + "</result>\n",
+                "{}"}),
     [](const auto &info) { return std::string(info.param.name); });
 } // namespace
