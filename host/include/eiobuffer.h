@@ -14,7 +14,7 @@ public:
     explicit eIOBuffer(int allocationSize);
     ~eIOBuffer();
 
-    // Appends length bytes.
+    // Appends length bytes (none, and the refusal logged, where the total would pass INT_MAX).
     void write(const void *data, int length);
     // Takes up to length bytes from the front; returns how many.
     int read(void *data, int length);

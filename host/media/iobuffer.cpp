@@ -1,7 +1,10 @@
 #include "eiobuffer.h"
 
+#include "edebug.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <unistd.h>
 
@@ -11,6 +14,11 @@ eIOBuffer::~eIOBuffer() = default;
 
 void eIOBuffer::write(const void *data, int length)
 {
+    if (length > INT_MAX - total) {
+        // Its owners bound what they buffer far below this; a count past it would wrap.
+        eDebug("a buffer of %d bytes refused %d more", total, length);
+        return;
+    }
     const char *from = static_cast<const char *>(data);
     while (length > 0) {
         if (blocks.empty() || blocks.back().size() == blocks.back().capacity()) {
