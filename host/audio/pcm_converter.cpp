@@ -1,5 +1,6 @@
 #include "pcm_converter.h"
 
+#include <dlfcn.h>
 #include <soxr.h>
 
 #include <algorithm>
@@ -10,16 +11,62 @@
 namespace audio
 {
 
+namespace
+{
+// libsoxr, loaded the first time a card needs it: most runs never do, and it brings OpenMP's
+// runtime with it.
+struct Soxr {
+    decltype(&::soxr_create) create = nullptr;
+    decltype(&::soxr_process) process = nullptr;
+    decltype(&::soxr_clear) clear = nullptr;
+    decltype(&::soxr_delete) destroy = nullptr;
+    decltype(&::soxr_io_spec) ioSpec = nullptr;
+    decltype(&::soxr_quality_spec) qualitySpec = nullptr;
+    decltype(&::soxr_runtime_spec) runtimeSpec = nullptr;
+
+    Soxr()
+    {
+        void *library = dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            eDebug("no resampler: %s", dlerror());
+            return;
+        }
+        create = reinterpret_cast<decltype(create)>(dlsym(library, "soxr_create"));
+        process = reinterpret_cast<decltype(process)>(dlsym(library, "soxr_process"));
+        clear = reinterpret_cast<decltype(clear)>(dlsym(library, "soxr_clear"));
+        destroy = reinterpret_cast<decltype(destroy)>(dlsym(library, "soxr_delete"));
+        ioSpec = reinterpret_cast<decltype(ioSpec)>(dlsym(library, "soxr_io_spec"));
+        qualitySpec = reinterpret_cast<decltype(qualitySpec)>(dlsym(library, "soxr_quality_spec"));
+        runtimeSpec = reinterpret_cast<decltype(runtimeSpec)>(dlsym(library, "soxr_runtime_spec"));
+    }
+    bool loaded() const
+    {
+        return create && process && clear && destroy && ioSpec && qualitySpec && runtimeSpec;
+    }
+
+    static constexpr const char *fileName = "libsoxr.so.0";
+};
+
+Soxr &soxrLibrary()
+{
+    static Soxr loaded;
+    return loaded;
+}
+} // namespace
+
 PcmConverter::PcmConverter(int fromRate, int fromChannels, int toRate, int toChannels)
     : fromRate(fromRate), fromChannels(fromChannels), toRate(toRate), toChannels(toChannels)
 {
     if (fromRate == toRate)
         return;
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    const Soxr &soxr = soxrLibrary();
+    if (!soxr.loaded())
+        return;
+    const soxr_io_spec_t io = soxr.ioSpec(SOXR_INT16_I, SOXR_INT16_I);
+    const soxr_quality_spec_t quality = soxr.qualitySpec(SOXR_HQ, 0);
+    const soxr_runtime_spec_t runtime = soxr.runtimeSpec(1);
     soxr_error_t error = nullptr;
-    resampler = soxr_create(fromRate, toRate, static_cast<unsigned>(toChannels), &error, &io,
+    resampler = soxr.create(fromRate, toRate, static_cast<unsigned>(toChannels), &error, &io,
                             &quality, &runtime);
     if (error) {
         eDebug("the resampler cannot be made: %s", error);
@@ -30,13 +77,13 @@ PcmConverter::PcmConverter(int fromRate, int fromChannels, int toRate, int toCha
 PcmConverter::~PcmConverter()
 {
     if (resampler)
-        soxr_delete(resampler);
+        soxrLibrary().destroy(resampler);
 }
 
 void PcmConverter::clear()
 {
     if (resampler)
-        soxr_clear(resampler);
+        soxrLibrary().clear(resampler);
 }
 
 void PcmConverter::convert(const int16_t *pcm, long frames, std::vector<char> &out)
@@ -74,8 +121,8 @@ void PcmConverter::convert(const int16_t *pcm, long frames, std::vector<char> &o
     while (used < static_cast<size_t>(frames)) {
         size_t taken = 0, made = 0;
         const soxr_error_t error =
-            soxr_process(resampler, source + used * toChannels, frames - used, &taken,
-                         resampled.data(), room, &made);
+            soxrLibrary().process(resampler, source + used * toChannels, frames - used, &taken,
+                                  resampled.data(), room, &made);
         if (error) {
             eDebug("resampling failed: %s", error);
             return;

@@ -1,7 +1,8 @@
 // Converts 16-bit interleaved PCM to another rate and channel count, for a device that takes
 // neither the stream's rate nor its channels (an OSS device answers the set-up with what it
 // plays). The rate with libsoxr: high quality at little CPU, which a box's processor needs,
-// and a small library; its OpenMP threads are not used (one thread).
+// and a small library; its OpenMP threads are not used (one thread). The library is loaded at
+// the first conversion.
 #ifndef QUENLORA_AUDIO_PCM_CONVERTER_H
 #define QUENLORA_AUDIO_PCM_CONVERTER_H
 

@@ -52,6 +52,8 @@ class OssRateTest(unittest.TestCase):
 
         with open(requests) as f:
             self.assertEqual(f.read().splitlines(), ["speed 44100", "channels 2"])
+        self.assertIn("the device plays 48000 Hz, 2 channel(s)", radio.log_text())
+        self.assertNotIn("no resampler", radio.log_text())
         with open(device, "rb") as f:
             got = array.array("h")
             got.frombytes(f.read())

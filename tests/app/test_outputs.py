@@ -256,7 +256,9 @@ class OutputTest(unittest.TestCase):
             maps = f.read()
         self.assertEqual(radio.close(), 0)
         self.assertGreater(os.path.getsize(device), 0)
-        for library in ("libasound", "libpulse", "libquenlora-alsa", "libquenlora-pulse"):
+        # Nor the resampler: the capture file took the stream's own rate.
+        for library in ("libasound", "libpulse", "libquenlora-alsa", "libquenlora-pulse",
+                        "libsoxr", "libgomp"):
             self.assertNotIn(library, maps)
 
     def test_a_named_output_that_cannot_be_opened_says_so_at_play(self):
