@@ -1,5 +1,5 @@
 // The decoder for a stream, chosen by what it is: its first bytes where they tell (an Ogg page,
-// an ADTS or MPEG audio frame followed by another, an ID3 tag), else what its server says.
+// ADTS or MPEG audio frames in a row, an ID3 tag), else what its server says.
 #include <strings.h>
 
 #include <cstring>
@@ -79,29 +79,81 @@ int adtsFrameLength(const unsigned char *at)
     return length > 9 && ((at[2] >> 2) & 0x0F) <= 11 ? length : 0;
 }
 
-// What the first bytes are: a frame counts when another of its kind follows it.
-Kind sniff(const unsigned char *data, int size, bool complete)
+// Frames in a row that make a kind certain. A stream is often joined in the middle of a frame
+// (a server passes its bytes on from wherever the listener came in), and a frame's data may hold
+// what looks like a header of another kind, even one that another seems to follow.
+constexpr int framesInARow = 3;
+
+int frameLength(Kind kind, const unsigned char *at)
+{
+    return kind == Kind::Aac ? adtsFrameLength(at) : mpegFrameLength(at);
+}
+
+// Whether two headers are of one stream: the same version, layer and sampling rate.
+bool sameStream(Kind kind, const unsigned char *a, const unsigned char *b)
+{
+    const unsigned char rateBits = kind == Kind::Aac ? 0x3C : 0x0C;
+    return (a[1] & 0xFE) == (b[1] & 0xFE) && ((a[2] ^ b[2]) & rateBits) == 0;
+}
+
+// Where the first frames of a kind start before end, as far as the bytes tell.
+struct Frames {
+    int certainAt = -1; // framesInARow of them in a row
+    int openAt = -1;    // earlier, a frame whose followers are still to come
+};
+
+Frames findFrames(Kind kind, const unsigned char *data, int end, int size)
+{
+    Frames found;
+    for (int at = 0; at < end && at + 6 <= size; ++at) {
+        int length = frameLength(kind, data + at);
+        int inARow = 1;
+        for (int frame = at; length && inARow < framesInARow; ++inARow) {
+            const int next = frame + length;
+            if (next + 6 > size)
+                break;
+            length =
+                sameStream(kind, data + frame, data + next) ? frameLength(kind, data + next) : 0;
+            frame = next;
+        }
+        if (inARow == framesInARow && length) {
+            found.certainAt = at;
+            return found;
+        }
+        if (length && found.openAt < 0)
+            found.openAt = at;
+    }
+    return found;
+}
+
+// What the first bytes are. Certain frames of the kind the server names win, then certain
+// frames of the other kind; an Ogg page wins where no certain frames come before it. Until the
+// look is complete, a frame whose followers are still to come keeps the choice open; then it
+// counts (a stream shorter than the look), the named kind's first, else the earlier.
+Kind sniff(const unsigned char *data, int size, bool complete, Kind named)
 {
     if (size >= 3 && std::memcmp(data, "ID3", 3) == 0)
         return Kind::Mp3;
-    for (int at = 0; at + 6 <= size; ++at) {
-        if (std::memcmp(data + at, "OggS", 4) == 0)
-            return Kind::Ogg;
-        for (Kind kind : {Kind::Aac, Kind::Mp3}) {
-            const int length =
-                kind == Kind::Aac ? adtsFrameLength(data + at) : mpegFrameLength(data + at);
-            if (!length)
-                continue;
-            if (at + length + 6 > size)
-                return complete ? kind : Kind::Undecided; // the next frame is still to come
-            const unsigned char *next = data + at + length;
-            const bool follows =
-                kind == Kind::Aac ? adtsFrameLength(next) > 0 : mpegFrameLength(next) > 0;
-            if (follows && (next[1] & 0xFE) == (data[at + 1] & 0xFE))
-                return kind;
-        }
+    const void *ogg = size >= 4 ? memmem(data, size, "OggS", 4) : nullptr;
+    const int end = ogg ? static_cast<int>(static_cast<const unsigned char *>(ogg) - data) : size;
+    const Kind order[2] = {named == Kind::Aac ? Kind::Aac : Kind::Mp3,
+                           named == Kind::Aac ? Kind::Mp3 : Kind::Aac};
+    Frames found[2];
+    for (int i = 0; i < 2; ++i) {
+        found[i] = findFrames(order[i], data, end, size);
+        if (found[i].certainAt >= 0)
+            return order[i];
     }
-    return complete ? Kind::Unknown : Kind::Undecided;
+    if (ogg)
+        return Kind::Ogg;
+    if (!complete)
+        return Kind::Undecided;
+    const int firstOpen = found[0].openAt, secondOpen = found[1].openAt;
+    if (firstOpen >= 0 && (named == order[0] || secondOpen < 0 || firstOpen <= secondOpen))
+        return order[0];
+    if (secondOpen >= 0)
+        return order[1];
+    return Kind::Unknown;
 }
 
 eAudioDecoder *makeDecoder(Kind kind, eIOBuffer &input, eIOBuffer &output)
@@ -167,8 +219,8 @@ private:
         head.resize(static_cast<size_t>(size));
         input.peek(head.data(), size);
         const bool enough = size >= sniffBytes;
-        Kind kind = sniff(head.data(), size, enough);
         const Kind named = kindOfType(type.empty() ? nullptr : type.c_str());
+        Kind kind = sniff(head.data(), size, enough, named);
         if (kind == Kind::Undecided)
             return false; // more bytes are needed
         if (kind == Kind::Unknown)

@@ -172,6 +172,20 @@ void playsOnAfterALostPage(const Decoded &d)
     EXPECT_TRUE(startsWith(whole, d.pcm.substr(0, whole.size() / 4)));
 }
 
+// The end of a frame, as a listener who came in there gets it, with what looks like an ADTS
+// header of 8191 bytes in it, then an MP3 from its start.
+std::string mp3AfterAFalseAdtsHeader()
+{
+    return std::string(300, '\x55') + std::string("\xff\xf1\x50\x83\xff\xfc", 6) +
+           std::string(100, '\x55') + readFile(makeMp3({2}));
+}
+
+void playsTheMp3AfterTheFalseHeader(const Decoded &d)
+{
+    EXPECT_FALSE(d.gaveUp);
+    EXPECT_TRUE(d.pcm == mpg123Pcm(makeMp3({2}))) << d.pcm.size() << " bytes of PCM";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Streams, DamageTest,
     testing::Values(
@@ -248,6 +262,12 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_LE(d.pcm.size(), whole.size());
                    EXPECT_TRUE(startsWith(whole, d.pcm.substr(0, whole.size() / 3)));
                }},
+        // Joined in the middle of a frame whose data looks like an ADTS header of the greatest
+        // length: the MP3 frames after it decide, whether the server names the type or not.
+        Damage{"mp3_joined_where_its_data_looks_like_adts", mp3AfterAFalseAdtsHeader, "audio/mpeg",
+               playsTheMp3AfterTheFalseHeader},
+        Damage{"untyped_mp3_joined_where_its_data_looks_like_adts", mp3AfterAFalseAdtsHeader,
+               nullptr, playsTheMp3AfterTheFalseHeader},
         Damage{"mp3_then_aac_in_one_stream",
                [] {
                    return readFile(
