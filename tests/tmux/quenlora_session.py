@@ -55,10 +55,12 @@ class Session:
         return self.tmux("capture-pane", "-p", "-t", "q").stdout
 
     def wait_for(self, text, timeout=10):
+        """The screen once it shows text (or any of a tuple of texts)."""
+        wanted = (text,) if isinstance(text, str) else tuple(text)
         end = time.time() + timeout
         while time.time() < end:
             shown = self.screen()
-            if text in shown:
+            if any(t in shown for t in wanted):
                 return shown
             time.sleep(0.1)
         raise AssertionError("%r did not appear; the screen shows:\n%s" % (text, self.screen()))

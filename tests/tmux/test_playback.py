@@ -22,15 +22,17 @@ class PlaybackTest(unittest.TestCase):
         self.addCleanup(s.close)
         s.wait_for("Loopback")
         s.keys("g")
+        s.wait_for("'Loop Song'", timeout=15)
         # A capture file takes the PCM at once, so the status flips between "Buffering..."
-        # and "Playing..." as the stream arrives at its real-time rate.
-        screen = s.wait_for("'Loop Song'", timeout=15)
+        # and "Playing..." as the stream arrives at its real-time rate; the title may show
+        # while it still says "Connecting...".
+        screen = s.wait_for(("Playing...", "Buffering..."), timeout=15)
+        self.assertIn("'Loop Song'", screen)
         self.assertIn("Stream Title: Loop FM", screen)
         self.assertIn("Stream Genre: Test Tones", screen)
         self.assertIn("Stop", screen)
         self.assertIn("Minimise", screen)
         self.assertNotIn("Settings", screen)
-        self.assertTrue("Playing..." in screen or "Buffering..." in screen, screen)
         end = time.time() + 5
         while os.path.getsize(device) == 0 and time.time() < end:
             time.sleep(0.05)
