@@ -78,11 +78,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         abort();
     }
 
-    // Every other form is read from the same bytes; an entry it gives is a whole web address.
+    // Every form is read from the same bytes (a PLS after a UTF-8 mark too, which the lookup
+    // above keeps as part of the first line); an entry is the PLS's value or a whole web address.
+    const std::string text = file.compare(0, 3, "\xef\xbb\xbf") == 0 ? file.substr(3) : file;
+    std::string plsValue;
+    const bool isPls = lookUp(text, tag, plsValue) == 1;
     eString address;
     if (readPlaylist(reinterpret_cast<const char *>(data), static_cast<int>(size), address) ==
             playlistEntry &&
-        found != 1 && (!isWebAddress(address.c_str()) || address.size() > longestStreamAddress)) {
+        !(isPls && address.c_str() == plsValue) &&
+        (!isWebAddress(address.c_str()) || address.size() > longestStreamAddress)) {
         fprintf(stderr, "playlist: an entry that is no usable address: '%s'\n", address.c_str());
         abort();
     }
