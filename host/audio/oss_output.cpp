@@ -118,25 +118,33 @@ void OssOutput::writable(int events)
     deviceReady();
 }
 
+// Bytes the device took (0: it takes none now), or -1 on an error.
+int OssOutput::writeSome(const void *data, size_t bytes)
+{
+    for (;;) {
+        const ssize_t done = ::write(fd, data, bytes);
+        if (done >= 0)
+            return static_cast<int>(done);
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return 0;
+        setError(systemError());
+        return -1;
+    }
+}
+
 // What the device has not taken of the converted PCM: the bytes left, or -1 on an error.
 int OssOutput::writePending()
 {
-    size_t written = 0;
-    while (written < pending.size()) {
-        const ssize_t done = ::write(fd, pending.data() + written, pending.size() - written);
-        if (done > 0) {
-            written += static_cast<size_t>(done);
-            continue;
-        }
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            setError(systemError());
+    while (!pending.empty()) {
+        const int done = writeSome(pending.data(), pending.size());
+        if (done < 0)
             return -1;
-        }
-        break;
+        if (done == 0)
+            break;
+        pending.erase(pending.begin(), pending.begin() + done);
     }
-    pending.erase(pending.begin(), pending.begin() + static_cast<long>(written));
     return static_cast<int>(pending.size());
 }
 
@@ -157,17 +165,7 @@ int OssOutput::writeDevice(const void *pcm, int bytes)
             return -1;
         return static_cast<int>(frames * frameBytes);
     }
-    for (;;) {
-        const ssize_t done = ::write(fd, pcm, bytes);
-        if (done >= 0)
-            return static_cast<int>(done);
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return 0;
-        setError(systemError());
-        return -1;
-    }
+    return writeSome(pcm, static_cast<size_t>(bytes));
 }
 
 int OssOutput::deviceDelayMs()

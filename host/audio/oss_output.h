@@ -27,6 +27,7 @@ private:
     bool resetDevice() override;
 
     void writable(int events);
+    int writeSome(const void *data, size_t bytes);
     int writePending();
 
     int fd = -1;

@@ -80,6 +80,13 @@ struct eAudioDecoderAAC::Engine {
             NeAACDecClose(handle);
         handle = nullptr;
     }
+    // A decoder of its own for what follows: faad keeps its set-up, and what a failed set-up
+    // allocated, until it is closed.
+    void reopen()
+    {
+        close();
+        open();
+    }
     void drop(size_t bytes, bool isJunk)
     {
         front += bytes;
@@ -102,8 +109,7 @@ int eAudioDecoderAAC::minimumInput()
 
 void eAudioDecoderAAC::resync()
 {
-    engine->close();
-    engine->open();
+    engine->reopen();
     engine->pending.clear();
     engine->front = 0;
     engine->junk = 0;
@@ -153,17 +159,13 @@ int eAudioDecoderAAC::decode(int, int limit)
             break; // the rest of the frame comes later
         if (e.initialised && configurationOf(at) != e.configuration) {
             eDebug("[AAC] the stream's configuration changed: the decoder is set up again");
-            e.close();
-            e.open();
+            e.reopen();
         }
         if (!e.initialised) {
             unsigned long rate = 0;
             unsigned char channels = 0;
             if (NeAACDecInit(e.handle, at, length, &rate, &channels) < 0) {
-                // faad keeps what a failed set-up allocated and allocates again at the next:
-                // the next try gets a decoder of its own.
-                e.close();
-                e.open();
+                e.reopen(); // the next try must not add to what this one left
                 e.drop(1, true);
                 continue;
             }

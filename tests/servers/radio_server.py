@@ -64,6 +64,7 @@ import argparse
 import json
 import os
 import random
+import select
 import socket
 import socketserver
 import ssl
@@ -138,6 +139,20 @@ class Handler(socketserver.BaseRequestHandler):
     def send(self, data):
         self.request.sendall(data)
 
+    def client_left_within(self, seconds):
+        """Whether the client closes its side within that many seconds. What it sends after
+        its request is read and dropped."""
+        end = time.monotonic() + seconds
+        try:
+            while True:
+                ready, _, _ = select.select([self.request], [], [], max(end - time.monotonic(), 0))
+                if not ready:
+                    return False
+                if not self.request.recv(4096):
+                    return True
+        except OSError:
+            return True
+
     def answer(self, code, reason, body, extra="", content_type="text/plain"):
         typed = "" if content_type == "none" else "Content-Type: %s\r\n" % content_type
         self.send(("HTTP/1.0 %d %s\r\n%sContent-Length: %d\r\n%s\r\n"
@@ -182,12 +197,13 @@ class Handler(socketserver.BaseRequestHandler):
         self.answer(200, "OK", body, "")
 
     def endless_answer(self, code):
+        # As fast as the client reads: a send waits while its buffers are full, and fails
+        # once it has gone.
         self.send(b"HTTP/1.0 %d Not Found\r\nContent-Type: audio/mpeg\r\n\r\n" % code)
         end = time.monotonic() + 30
         try:
             while time.monotonic() < end:
                 self.send(b"\xff\xfb\x90\x00" * 256)
-                time.sleep(0.01)
         except OSError:
             pass  # the client has gone
 
@@ -351,9 +367,8 @@ class Handler(socketserver.BaseRequestHandler):
             if end > burst and rate and granule > 0:
                 if burst_end is None:
                     burst_end = granule
-                wait = start + (granule - burst_end) / rate - time.monotonic()
-                if wait > 0:
-                    time.sleep(wait)
+                if self.client_left_within(start + (granule - burst_end) / rate - time.monotonic()):
+                    return
             self.send(ogg[at:end])
             at = end
         self.send(ogg[at:])
