@@ -67,7 +67,7 @@ class TerminalTest(unittest.TestCase):
         for text in ("Abspielen", "Schließen", "Einstellungen", "Über"):
             self.assertIn(text, screen)
         s.keys("b")
-        s.wait_for("Quenlora v1.0")
+        s.wait_for("Author: quenlora-team")  # the box's own text: the window's title says v1.0 too
         s.keys("Enter")
         s.keys("r")
         self.assertEqual(s.exit_status(), 0)
