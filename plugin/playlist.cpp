@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include <boxpath.h>
 #include <estring.h>
@@ -75,7 +76,7 @@ int gettagIn(const char *text, int length, const char *tag, char *value)
     bool ended;
     int at = 0;
     while (readLine(text, length, &at, line, &cut, &ended)) {
-        if (strncmp(line, tag, tagLength))
+        if (strncasecmp(line, tag, tagLength))
             continue;
         char *equals = line + tagLength;
         while (*equals == ' ' || *equals == '\t')

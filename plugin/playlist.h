@@ -6,9 +6,10 @@
 // address the radio takes.
 #define PLAYLIST_VALUE_SIZE 8193
 
-// Looks tag up in the downloaded playlist: the first line that is the tag, optional blanks and
-// "=" gives its value, trimmed, in value (PLAYLIST_VALUE_SIZE bytes). Returns 1, or -1 when the
-// file cannot be read, holds no such line, or the value does not fit (value untouched then).
+// Looks tag up in the downloaded playlist: the first line that is the tag (in any letter case:
+// "file1=" is written too), optional blanks and "=" gives its value, trimmed, in value
+// (PLAYLIST_VALUE_SIZE bytes). Returns 1, or -1 when the file cannot be read, holds no such line,
+// or the value does not fit (value untouched then).
 int gettag(char *tag, char *value);
 // The same lookup in a playlist's text as it was downloaded (length bytes).
 int gettagIn(const char *text, int length, const char *tag, char *value);

@@ -4,6 +4,10 @@
 #include <string.h>
 #include <strings.h>
 
+#include <algorithm>
+#include <utility>
+
+#include <ehttpconnection.h>
 #include <xmltree.h>
 
 #include "playlist.h"
@@ -46,19 +50,137 @@ bool isHls(const char *text, int length)
     return false;
 }
 
-// The first line that is an http or https address; comments (#EXTINF among them) and anything
-// else are passed over.
-bool firstM3uEntry(const char *text, int length, eString &address)
+// Whether text starts with a scheme ("ftp:", "mms:", "file:"): an absolute reference, which
+// no base changes.
+bool hasScheme(const char *text)
+{
+    if (!isalpha((unsigned char)*text))
+        return false;
+    const char *c = text + 1;
+    while (isalnum((unsigned char)*c) || *c == '+' || *c == '-' || *c == '.')
+        ++c;
+    return *c == ':';
+}
+
+// The web address a reference found in a playlist from base stands for, or false: absolute
+// http and https addresses as they are, relative ones taken against base.
+bool webAddressOf(const eString &reference, const char *base, eString &address)
+{
+    if (reference.empty() || reference.size() > (size_t)longestStreamAddress)
+        return false;
+    if (isWebAddress(reference.c_str())) {
+        address = reference;
+        return true;
+    }
+    if (hasScheme(reference.c_str()) || !base || !isWebAddress(base))
+        return false;
+    eString resolved;
+    if (!eHTTPConnection::resolveReference(base, encodedAddress(reference.c_str()).c_str(),
+                                           resolved) ||
+        !isWebAddress(resolved.c_str()) || resolved.size() > (size_t)longestStreamAddress)
+        return false;
+    address = resolved;
+    return true;
+}
+
+void addEntry(PlaylistEntries &entries, const eString &entry)
+{
+    if ((int)entries.size() < mostPlaylistEntries)
+        entries.push_back(entry);
+}
+
+// Whether an M3U line may be a relative reference ("song.mp3", "../live?x=1"): no comment,
+// no section ("[playlist]"), and nothing of another form, such as a section ("[playlist]") or a key ("Version=2") before
+// any query.
+bool mayBeRelative(const eString &line)
+{
+    // A path starts with a letter, a digit or one of these; binary junk and UTF-16 text do not.
+    if (line.empty() || !(isalnum((unsigned char)line[0]) || strchr("/.?_-~%", line[0])))
+        return false;
+    const size_t equals = line.find('=');
+    return equals == eString::npos || line.find('?') < equals;
+}
+
+// The lines that are web addresses, or relative ones; comments (#EXTINF among them) and
+// other schemes are passed over.
+void m3uEntries(const char *text, int length, const char *base, PlaylistEntries &entries)
 {
     int at = 0;
     eString line;
-    while (nextLine(text, length, &at, line)) {
-        if (line.size() <= (size_t)longestStreamAddress && isWebAddress(line.c_str())) {
-            address = line;
-            return true;
-        }
+    while ((int)entries.size() < mostPlaylistEntries && nextLine(text, length, &at, line)) {
+        eString address;
+        if (isWebAddress(line.c_str()) ? webAddressOf(line, 0, address)
+                                       : mayBeRelative(line) && webAddressOf(line, base, address))
+            addEntry(entries, address);
     }
+}
+
+// Whether the text has a PLS's or a reference file's section line: its lines are keys, never
+// M3U entries.
+bool hasPlsSection(const char *text, int length)
+{
+    int at = 0;
+    eString line;
+    while (nextLine(text, length, &at, line))
+        if (!strncasecmp(line.c_str(), "[playlist]", 10) ||
+            !strncasecmp(line.c_str(), "[reference]", 11))
+            return true;
     return false;
+}
+
+// A PLS key that names an entry: "File" (or a reference file's "Ref") and its number, in any
+// letter case, blanks and "=". *number and *value (trimmed) tell the entry.
+bool plsEntryLine(const eString &line, int *number, eString &value)
+{
+    const char *c = line.c_str();
+    if (!strncasecmp(c, "file", 4))
+        c += 4;
+    else if (!strncasecmp(c, "ref", 3))
+        c += 3;
+    else
+        return false;
+    if (!isdigit((unsigned char)*c))
+        return false;
+    long n = 0;
+    for (; isdigit((unsigned char)*c); ++c)
+        n = n < 100000 ? n * 10 + (*c - '0') : n;
+    while (*c == ' ' || *c == '\t')
+        ++c;
+    if (*c != '=')
+        return false;
+    *number = (int)n;
+    value = trimmed(c + 1);
+    return true;
+}
+
+// A PLS's entries by their numbers; the first line of a number counts. A value that is no
+// address at all is kept, for the run to say what it makes of it.
+void plsEntries(const char *text, int length, const char *base, PlaylistEntries &entries)
+{
+    std::vector<std::pair<int, eString>> numbered;
+    int at = 0;
+    eString line;
+    while (nextLine(text, length, &at, line)) {
+        int number;
+        eString value;
+        if (!plsEntryLine(line, &number, value) || value.empty() ||
+            value.size() > (size_t)longestStreamAddress)
+            continue;
+        bool seen = false;
+        for (size_t i = 0; i < numbered.size() && !seen; ++i)
+            seen = numbered[i].first == number;
+        if (!seen && numbered.size() < (size_t)mostPlaylistEntries * 4)
+            numbered.push_back(std::make_pair(number, value));
+    }
+    std::stable_sort(numbered.begin(), numbered.end(),
+                     [](const std::pair<int, eString> &a, const std::pair<int, eString> &b) {
+                         return a.first < b.first;
+                     });
+    for (size_t i = 0; i < numbered.size(); ++i) {
+        eString address;
+        addEntry(entries,
+                 webAddressOf(numbered[i].second, base, address) ? address : numbered[i].second);
+    }
 }
 
 XMLTreeNode *childNamed(XMLTreeNode *node, const char *name)
@@ -69,44 +191,54 @@ XMLTreeNode *childNamed(XMLTreeNode *node, const char *name)
     return 0;
 }
 
-bool takeIfWebAddress(const char *text, eString &address)
+// An address in an XML playlist, trimmed and ended at its first blank ("http://h:8000
+// extraparam=1" is http://h:8000, as other players read it), taken against base.
+void takeXmlAddress(const char *text, const char *base, PlaylistEntries &entries)
 {
-    const eString candidate = trimmed(text ? text : "");
-    if (candidate.size() > (size_t)longestStreamAddress || !isWebAddress(candidate.c_str()))
-        return false;
-    address = candidate;
-    return true;
+    eString candidate = trimmed(text ? text : "");
+    candidate = candidate.substr(0, candidate.find_first_of(blanks));
+    eString address;
+    if (webAddressOf(candidate, base, address))
+        addEntry(entries, address);
 }
 
-// XSPF: playlist / trackList / track / location, the first track that has a usable one.
-bool firstXspfEntry(XMLTreeNode *root, eString &address)
+// The base an element sets with xml:base for what it holds, taken against its own base.
+eString xmlBase(XMLTreeNode *node, const eString &outer)
 {
+    const char *given = node->GetAttributeValue("xml:base");
+    eString base;
+    if (given && webAddressOf(trimmed(given), outer.c_str(), base))
+        return base;
+    return outer;
+}
+
+// XSPF: playlist / trackList / track / location, every track's usable locations.
+void xspfEntries(XMLTreeNode *root, const char *base, PlaylistEntries &entries)
+{
+    const eString playlistBase = xmlBase(root, base ? base : "");
     XMLTreeNode *tracks = childNamed(root, "trackList");
     if (!tracks)
-        return false;
+        return;
     for (XMLTreeNode *track = tracks->GetChild(); track; track = track->GetNext()) {
         if (strcasecmp(track->GetType(), "track"))
             continue;
+        const eString trackBase = xmlBase(track, playlistBase);
         for (XMLTreeNode *field = track->GetChild(); field; field = field->GetNext())
-            if (!strcasecmp(field->GetType(), "location") &&
-                takeIfWebAddress(field->GetData(), address))
-                return true;
+            if (!strcasecmp(field->GetType(), "location"))
+                takeXmlAddress(field->GetData(), trackBase.c_str(), entries);
     }
-    return false;
 }
 
 // ASX: asx / entry / ref href, names in any letter case (files are written by hand).
-bool firstAsxEntry(XMLTreeNode *root, eString &address)
+void asxEntries(XMLTreeNode *root, const char *base, PlaylistEntries &entries)
 {
     for (XMLTreeNode *entry = root->GetChild(); entry; entry = entry->GetNext()) {
         if (strcasecmp(entry->GetType(), "entry"))
             continue;
         for (XMLTreeNode *ref = entry->GetChild(); ref; ref = ref->GetNext())
-            if (!strcasecmp(ref->GetType(), "ref") &&
-                takeIfWebAddress(ref->GetAttributeValueIgnoringCase("href"), address))
-                return true;
+            if (!strcasecmp(ref->GetType(), "ref"))
+                takeXmlAddress(ref->GetAttributeValueIgnoringCase("href"), base, entries);
     }
-    return false;
 }
 
 // Hand-written playlists often carry addresses with their query's "&" bare, which is no XML:
@@ -142,7 +274,8 @@ XMLTreeParser *parseXml(const eString &text, const char *encoding, int *error)
     return 0;
 }
 
-PlaylistReading readXmlPlaylist(const char *text, int length, eString &address)
+PlaylistReading readXmlPlaylist(const char *text, int length, const char *base,
+                                PlaylistEntries &entries)
 {
     // XSPF is UTF-8 unless it says otherwise; a file that is not is read as Latin-1. The first
     // tree is gone before the second is made.
@@ -156,18 +289,19 @@ PlaylistReading readXmlPlaylist(const char *text, int length, eString &address)
     if (!parser)
         return playlistNoEntry;
     XMLTreeNode *root = parser->RootNode();
-    bool found = false;
     if (!strcasecmp(root->GetType(), "playlist"))
-        found = firstXspfEntry(root, address);
+        xspfEntries(root, base, entries);
     else if (!strcasecmp(root->GetType(), "asx"))
-        found = firstAsxEntry(root, address);
+        asxEntries(root, base, entries);
     delete parser;
-    return found ? playlistEntry : playlistNoEntry;
+    return entries.empty() ? playlistNoEntry : playlistEntry;
 }
 } // namespace
 
-PlaylistReading readPlaylist(const char *text, int length, eString &address)
+PlaylistReading readPlaylist(const char *text, int length, const char *base,
+                             PlaylistEntries &entries)
 {
+    entries.clear();
     if (length >= 3 && !memcmp(text, utf8Mark, 3)) {
         text += 3;
         length -= 3;
@@ -176,14 +310,11 @@ PlaylistReading readPlaylist(const char *text, int length, eString &address)
     while (start < length && text[start] && strchr(blanks, text[start]))
         ++start;
     if (start < length && text[start] == '<')
-        return readXmlPlaylist(text + start, length - start, address);
+        return readXmlPlaylist(text + start, length - start, base, entries);
     if (isHls(text, length))
         return playlistHls;
-
-    char value[PLAYLIST_VALUE_SIZE];
-    if (gettagIn(text, length, "File1", value) == 1) {
-        address = value;
-        return playlistEntry;
-    }
-    return firstM3uEntry(text, length, address) ? playlistEntry : playlistNoEntry;
+    plsEntries(text, length, base, entries);
+    if (entries.empty() && !hasPlsSection(text, length))
+        m3uEntries(text, length, base, entries);
+    return entries.empty() ? playlistNoEntry : playlistEntry;
 }

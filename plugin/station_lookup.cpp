@@ -199,7 +199,7 @@ void StationLookup::fetch(const char *next)
         if (level == 0)
             fail(reasonFor(error));
         else
-            playAddress(address.c_str());
+            entryFailed(reasonFor(error));
         return;
     }
     connection->createDataSink.connect(SigC::slot(*this, &StationLookup::answered));
@@ -215,12 +215,13 @@ eHTTPDataSource *StationLookup::answered(eHTTPConnection *answer)
         return 0;
     const int status = answer->statusCode;
     if (status / 100 != 2) {
-        if (level > 0)
-            return playAnswer(); // the run reports it as it reports every stream's refusal
         eString reason;
         reason.sprintf(_("HTTP %d"), status);
         delete release();
-        fail(reason.c_str());
+        if (level > 0)
+            entryFailed(reason.c_str());
+        else
+            fail(reason.c_str());
         return 0;
     }
     const AnswerKind kind = kindOf(answer);
@@ -255,9 +256,10 @@ void StationLookup::received(eHTTPDataSource *sink, const char *data, int length
     }
     if ((int)body.size() < playlistLimit)
         return;
-    // The rest is not read: a playlist's first entry is long past. The transfer ends before
+    // The rest is not read: a playlist's first entries are long past. The transfer ends before
     // what follows may open a box or start another.
     eDebug("the playlist is larger than %d bytes; reading the start", playlistLimit);
+    reached = connection->effectiveUrl.empty() ? address : connection->effectiveUrl;
     delete release();
     readBody();
 }
@@ -265,13 +267,14 @@ void StationLookup::received(eHTTPDataSource *sink, const char *data, int length
 void StationLookup::fetched(int result)
 {
     if (!connection)
-        return;     // handed over, or given up
+        return; // handed over, or given up
+    reached = connection->effectiveUrl.empty() ? address : connection->effectiveUrl;
     connection = 0; // it disposes of itself
     if (result != 0) {
         if (level == 0)
             fail(reasonFor(result));
         else
-            playAddress(address.c_str());
+            entryFailed(reasonFor(result));
         return;
     }
     readBody();
@@ -288,8 +291,8 @@ void StationLookup::readBody()
     if (!written)
         eDebug("the playlist could not be written to %s (%m)", PLAYLIST_FILE);
 
-    eString entry;
-    switch (readPlaylist(body.data(), (int)body.size(), entry)) {
+    PlaylistEntries entries;
+    switch (readPlaylist(body.data(), (int)body.size(), reached.c_str(), entries)) {
     case playlistHls:
         timeLimit->stop();
         dialog->lookupEnded(_("HLS streams are not supported yet"));
@@ -300,29 +303,68 @@ void StationLookup::readBody()
     case playlistNoEntry:
         if (level == 0)
             fail(_("no stream address in the playlist"));
-        else
-            playAddress(address.c_str()); // no playlist: perhaps a stream of a type not told
+        else // no playlist: perhaps a stream of a type not told, which the run may yet play
+            entryFailed(_("no stream address in the playlist"));
         break;
     case playlistEntry:
         if (level >= deepestPlaylist)
             fail(_("too many nested playlists"));
         else
-            followEntry(entry);
+            tryEntries(entries);
         break;
     }
 }
 
-void StationLookup::followEntry(const eString &entry)
+void StationLookup::tryEntries(const PlaylistEntries &entries)
 {
-    // An entry that is no web address (a PLS may name anything) goes to the run as it is, which
-    // tells the user what it makes of it.
+    lists.push_back(entries);
+    tried.push_back(0);
+    level = (int)lists.size();
+    tryEntry();
+}
+
+void StationLookup::tryEntry()
+{
+    const PlaylistEntries &entries = lists.back();
+    const eString &entry = entries[tried.back()];
+    eDebug("playlist entry %d of %d: %s", (int)tried.back() + 1, (int)entries.size(),
+           entry.c_str());
+    // An entry that is no web address (a PLS may name anything) is no stream of its own; if
+    // none answers, the run is given it as it is, and tells the user what it makes of it.
     if (!isWebAddress(entry.c_str())) {
-        playAddress(entry.c_str());
+        entryFailed(_("not a web address"));
         return;
     }
-    ++level;
     const eString next = encodedAddress(entry.c_str());
     fetch(next.c_str());
+}
+
+// The entry tried gave no stream: the next one of its playlist is tried, or, once a playlist
+// has none left, the next one of the playlist that named it.
+void StationLookup::entryFailed(const char *reason)
+{
+    for (;;) {
+        const PlaylistEntries &entries = lists.back();
+        const size_t index = tried.back();
+        eDebug("playlist entry %d of %d failed: %s", (int)index + 1, (int)entries.size(), reason);
+        if (firstFailed.empty())
+            firstFailed = isWebAddress(entries[index].c_str())
+                              ? encodedAddress(entries[index].c_str())
+                              : entries[index];
+        if (index + 1 < entries.size()) {
+            ++tried.back();
+            tryEntry();
+            return;
+        }
+        lists.pop_back();
+        tried.pop_back();
+        level = (int)lists.size();
+        if (lists.empty())
+            break;
+        reason = _("no entry of its playlist answered");
+    }
+    eDebug("no entry answered with a stream; playing the first that failed");
+    playAddress(firstFailed.c_str());
 }
 
 void StationLookup::playAddress(const char *streamAddress)

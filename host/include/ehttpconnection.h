@@ -50,6 +50,10 @@ public:
     // A new connection for url, not started yet; or null with the reason in *error (only
     // errorBadAddress can be told at once; every other failure is the transfer's result).
     static eHTTPConnection *doRequest(const char *url, eMainloop *loop, int *error);
+    // The address a reference found at base stands for (RFC 3986): a relative one ("song.mp3",
+    // "/live", "//host/x", "?q") taken against base, an absolute one as it is. False, with
+    // resolved untouched, when base is no address or the two make none.
+    static bool resolveReference(const char *base, const char *reference, eString &resolved);
     // Deleting a running connection ends its transfer.
     ~eHTTPConnection() override;
 
@@ -72,6 +76,8 @@ public:
     std::map<eString, eString> responseHeaders;
     int statusCode = 0;
     eString reasonText;
+    // The address the last response came from, redirects followed.
+    eString effectiveUrl;
 
     // Once the response headers are in: asks for the body's receiver.
     SigC::Signal1<eHTTPDataSource *, eHTTPConnection *> createDataSink;

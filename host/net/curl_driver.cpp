@@ -238,6 +238,13 @@ bool CurlDriver::tlsClosedWithoutNotice(CURLcode code) const
     return osError == 0 && scheme && curl_strequal(scheme, "https");
 }
 
+std::string CurlDriver::effectiveUrl() const
+{
+    char *address = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &address);
+    return address ? address : url;
+}
+
 long CurlDriver::requestBytes() const
 {
     long bytes = 0;

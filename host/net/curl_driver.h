@@ -63,6 +63,8 @@ public:
     // Whether a receive error came from a TLS connection that the server closed without TLS's
     // closing notice (no system error behind it).
     bool tlsClosedWithoutNotice(CURLcode code) const;
+    // The address of the response curl is reading, redirects followed.
+    std::string effectiveUrl() const;
     // Bytes of request sent: 0 when the transfer ended before a request went out.
     long requestBytes() const;
 

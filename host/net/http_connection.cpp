@@ -1,6 +1,7 @@
 #include <curl/curl.h>
 
 #include <cctype>
+#include <memory>
 #include <string>
 
 #include "curl_global.h"
@@ -53,6 +54,23 @@ eHTTPConnection *eHTTPConnection::doRequest(const char *url, eMainloop *loop, in
         return nullptr;
     }
     return new eHTTPConnection(loop, url);
+}
+
+bool eHTTPConnection::resolveReference(const char *base, const char *reference, eString &resolved)
+{
+    if (!base || !reference || !net::curlGlobalReady())
+        return false;
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parts(curl_url(), curl_url_cleanup);
+    // A second URL set on a handle that holds one is taken relative to it.
+    if (!parts || curl_url_set(parts.get(), CURLUPART_URL, base, 0) != CURLUE_OK ||
+        curl_url_set(parts.get(), CURLUPART_URL, reference, 0) != CURLUE_OK)
+        return false;
+    char *whole = nullptr;
+    if (curl_url_get(parts.get(), CURLUPART_URL, &whole, 0) != CURLUE_OK)
+        return false;
+    resolved = whole;
+    curl_free(whole);
+    return true;
 }
 
 eHTTPConnection::eHTTPConnection(eMainloop *loop, const char *url)

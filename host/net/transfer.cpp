@@ -197,6 +197,7 @@ void eHTTPConnection::Transfer::publishHead()
 {
     owner.statusCode = head.statusCode();
     owner.reasonText = head.reason();
+    owner.effectiveUrl = curl.effectiveUrl();
     owner.responseHeaders.clear();
     for (const auto &field : head.fields())
         owner.responseHeaders[field.first] = field.second;

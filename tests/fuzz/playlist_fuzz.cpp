@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 #include "fuzz_box.h"
 #include "playlist.h"
@@ -32,7 +33,7 @@ int lookUp(const std::string &file, const std::string &tag, std::string &value)
         const bool cut = line.size() > longestLine;
         line = line.substr(0, longestLine);
         line = line.substr(0, line.find('\0'));
-        if (line.compare(0, tag.size(), tag) != 0)
+        if (line.size() < tag.size() || strncasecmp(line.c_str(), tag.c_str(), tag.size()) != 0)
             continue;
         size_t at = tag.size();
         while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
@@ -78,18 +79,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         abort();
     }
 
-    // Every form is read from the same bytes (a PLS after a UTF-8 mark too, which the lookup
-    // above keeps as part of the first line); an entry is the PLS's value or a whole web address.
-    const std::string text = file.compare(0, 3, "\xef\xbb\xbf") == 0 ? file.substr(3) : file;
-    std::string plsValue;
-    const bool isPls = lookUp(text, tag, plsValue) == 1;
-    eString address;
-    if (readPlaylist(reinterpret_cast<const char *>(data), static_cast<int>(size), address) ==
-            playlistEntry &&
-        !(isPls && address.c_str() == plsValue) &&
-        (!isWebAddress(address.c_str()) || address.size() > longestStreamAddress)) {
-        fprintf(stderr, "playlist: an entry that is no usable address: '%s'\n", address.c_str());
+    // Every form is read from the same bytes. An entry is a web address of bounded length, or a
+    // PLS value kept as the file holds it; there are never more entries than the bound.
+    PlaylistEntries entries;
+    const PlaylistReading reading = readPlaylist(
+        reinterpret_cast<const char *>(data), static_cast<int>(size), "http://h/dir/list", entries);
+    if ((reading == playlistEntry) == entries.empty() ||
+        entries.size() > static_cast<size_t>(mostPlaylistEntries)) {
+        fprintf(stderr, "playlist: %zu entries for reading %d\n", entries.size(), reading);
         abort();
+    }
+    for (const eString &entry : entries) {
+        if (entry.empty() || entry.size() > longestStreamAddress ||
+            (!isWebAddress(entry.c_str()) && file.find(entry.c_str()) == std::string::npos)) {
+            fprintf(stderr, "playlist: an entry that is no usable address: '%s'\n", entry.c_str());
+            abort();
+        }
     }
     return 0;
 }

@@ -265,7 +265,6 @@ INSTANTIATE_TEST_SUITE_P(
               "error: 404 (Not Found)"},
         Fault{"redirect_loop", "loop", "unknown error -6"},
         Fault{"file_address", "file:///etc/passwd", "unknown error -4", true},
-        Fault{"no_address", "", "unknown error -4", true},
         Fault{"redirect_to_a_file", "redirect_scheme?to=file:///etc/passwd", "unknown error -4"},
         Fault{"closed_in_the_headers", "cut_headers", "unknown error -7"},
         Fault{"shoutcast_not_found", "icy_status?code=404", "error: 404 (Resource Not Found)"},

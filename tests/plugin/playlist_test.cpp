@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                "http://a/" + std::string(1000, 'x')},
         Lookup{"twenty_thousand_byte_line", "File1=http://a/" + std::string(20000, 'x') + "\n", -1,
                ""},
-        Lookup{"lower_case_key", "file1=http://a/\n", -1, ""},
+        Lookup{"lower_case_key", "file1=http://a/\n", 1, "http://a/"},
+        Lookup{"upper_case_key", "FILE1 = http://a/\n", 1, "http://a/"},
         Lookup{"leading_blank", " File1=http://a/\n", -1, ""},
         Lookup{"no_equals", "File1 http://a/\n", -1, ""},
         Lookup{"no_file1", "[playlist]\nFile2=http://a/\n", -1, ""},
@@ -139,7 +140,7 @@ struct Reading {
     const char *name;
     std::string text;
     PlaylistReading expected;
-    std::string address;
+    std::vector<std::string> entries;
 };
 
 void PrintTo(const Reading &value, std::ostream *out)
@@ -151,14 +152,14 @@ class ReadPlaylistTest : public BoxTest, public testing::WithParamInterface<Read
 {
 };
 
-// The playlist as downloaded: in memory, and in the box's file where the PLS lookup reads it.
-TEST_P(ReadPlaylistTest, FindsTheFirstUsableEntry)
+// The playlist as downloaded from http://h/dir/list.pls, redirects followed.
+TEST_P(ReadPlaylistTest, FindsEveryUsableEntryInOrder)
 {
     const Reading &r = GetParam();
-    box.write("tmp/qnlora.tmp", r.text);
-    eString address = "untouched";
-    EXPECT_EQ(readPlaylist(r.text.data(), (int)r.text.size(), address), r.expected);
-    EXPECT_EQ(address, r.expected == playlistEntry ? r.address : "untouched");
+    PlaylistEntries entries;
+    EXPECT_EQ(readPlaylist(r.text.data(), (int)r.text.size(), "http://h/dir/list.pls", entries),
+              r.expected);
+    EXPECT_EQ(std::vector<std::string>(entries.begin(), entries.end()), r.entries);
 }
 
 std::string manyEntries()
@@ -170,37 +171,112 @@ std::string manyEntries()
     return text;
 }
 
+std::vector<std::string> numbered(int count)
+{
+    std::vector<std::string> addresses;
+    for (int i = 0; i < count; ++i)
+        addresses.push_back("http://h/" + std::to_string(i));
+    return addresses;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Forms, ReadPlaylistTest,
     testing::Values(
-        Reading{"m3u_address_in_upper_case", "HTTPS://H/S\n", playlistEntry, "HTTPS://H/S"},
-        Reading{"m3u_hundred_thousand_entries", manyEntries(), playlistEntry, "http://h/0"},
+        Reading{"m3u_address_in_upper_case", "HTTPS://H/S\n", playlistEntry, {"HTTPS://H/S"}},
+        Reading{"m3u_hundred_thousand_entries_read_up_to_the_bound", manyEntries(), playlistEntry,
+                numbered(mostPlaylistEntries)},
         Reading{"m3u_entry_of_twenty_kilobytes_passed_over",
-                "http://h/" + std::string(20000, 'x') + "\nhttp://h/short\n", playlistEntry,
-                "http://h/short"},
-        Reading{"m3u_nul_ends_the_line", std::string("http://h/a\0junk\n", 16), playlistEntry,
-                "http://h/a"},
-        Reading{"binary_junk", std::string("\x00\xff\xfe\x01\x80\x81", 6), playlistNoEntry, ""},
-        Reading{"pls_before_m3u_lines", "http://h/m3u\n[playlist]\nFile1=http://h/pls\n",
-                playlistEntry, "http://h/pls"},
-        Reading{"pls_keeps_any_file1", "[playlist]\nFile1=ftp://h/x\n", playlistEntry, "ftp://h/x"},
+                "http://h/" + std::string(20000, 'x') + "\nhttp://h/short\n",
+                playlistEntry,
+                {"http://h/short"}},
+        Reading{"m3u_nul_ends_the_line",
+                std::string("http://h/a\0junk\n", 16),
+                playlistEntry,
+                {"http://h/a"}},
+        Reading{"m3u_relative_entries_against_the_playlist",
+                "#EXTM3U\r\nsong one.mp3\r\n/live\r\n../up.aac\r\n//other/x\r\n?q=1\r\n",
+                playlistEntry,
+                {"http://h/dir/song%20one.mp3", "http://h/live", "http://h/up.aac",
+                 "http://other/x", "http://h/dir/list.pls?q=1"}},
+        Reading{"m3u_other_schemes_passed_over",
+                "file:///etc/passwd\nftp://h/x\nmms://h/x\njavascript:alert(1)\nC:\\Music\\a.mp3\n"
+                "rtsp://h/x\nhttp://h/ok\n",
+                playlistEntry,
+                {"http://h/ok"}},
+        Reading{"binary_junk", std::string("\x00\xff\xfe\x01\x80\x81", 6), playlistNoEntry, {}},
+        Reading{"pls_before_m3u_lines",
+                "http://h/m3u\n[playlist]\nFile1=http://h/pls\n",
+                playlistEntry,
+                {"http://h/pls"}},
+        Reading{
+            "pls_keeps_any_value", "[playlist]\nFile1=ftp://h/x\n", playlistEntry, {"ftp://h/x"}},
+        Reading{"pls_mirrors_in_the_order_of_their_numbers",
+                "[playlist]\nNumberOfEntries=3\nFile2=http://h/2\nFile10=http://h/10\n"
+                "File1=http://h/1\nTitle1=One\nFile2=http://h/second-two\nFile3=\n",
+                playlistEntry,
+                {"http://h/1", "http://h/2", "http://h/10"}},
+        Reading{"pls_keys_in_any_letter_case",
+                "[PlayList]\nnumberofentries=2\nfile1=http://h/1\nFILE2 = http://h/2\n",
+                playlistEntry,
+                {"http://h/1", "http://h/2"}},
+        Reading{"pls_relative_entry",
+                "[playlist]\nFile1=stream.mp3\n",
+                playlistEntry,
+                {"http://h/dir/stream.mp3"}},
+        Reading{"reference_file",
+                "[Reference]\r\nRef1=http://h/a?MSWMExt=.asf\r\nRef2=http://h/b\r\n",
+                playlistEntry,
+                {"http://h/a?MSWMExt=.asf", "http://h/b"}},
         Reading{"xspf_latin1_undeclared",
                 "<playlist><trackList><track><location>http://h/caf\xe9</location></track>"
                 "</trackList></playlist>",
-                playlistEntry, "http://h/caf\xc3\xa9"},
+                playlistEntry,
+                {"http://h/caf\xc3\xa9"}},
+        Reading{"xspf_every_track_in_order",
+                "<playlist><trackList><track><location>http://h/1</location>"
+                "<location>http://h/1b</location></track><track><title>none</title></track>"
+                "<track><location>http://h/2</location></track></trackList></playlist>",
+                playlistEntry,
+                {"http://h/1", "http://h/1b", "http://h/2"}},
+        Reading{"xspf_address_ends_at_its_first_blank",
+                "<playlist><trackList><track><location> http://h:8000 extraparam=1 </location>"
+                "</track></trackList></playlist>",
+                playlistEntry,
+                {"http://h:8000"}},
+        Reading{"xspf_xml_base",
+                "<playlist xml:base=\"http://base.example/radio/\"><trackList>"
+                "<track><location>live.ogg</location></track>"
+                "<track xml:base=\"sub/\"><location>b.ogg</location></track>"
+                "</trackList></playlist>",
+                playlistEntry,
+                {"http://base.example/radio/live.ogg", "http://base.example/radio/sub/b.ogg"}},
+        Reading{"xspf_relative_location_without_a_base",
+                "<playlist><trackList><track><location>live.ogg</location></track></trackList>"
+                "</playlist>",
+                playlistEntry,
+                {"http://h/dir/live.ogg"}},
         Reading{"asx_bare_ampersands",
                 "<asx><entry><ref href=\"http://h/s?a=1&b=2&amp;c=3\"/>"
                 "</entry></asx>",
-                playlistEntry, "http://h/s?a=1&b=2&c=3"},
+                playlistEntry,
+                {"http://h/s?a=1&b=2&c=3"}},
         Reading{
             "asx_entry_without_ref_then_one_with",
             "<ASX><ENTRY><TITLE>x</TITLE></ENTRY><ENTRY><REF HREF=\"http://h/2\"/></ENTRY></ASX>",
-            playlistEntry, "http://h/2"},
-        Reading{"xml_of_another_kind", "<rss><item><link>http://h/</link></item></rss>",
-                playlistNoEntry, ""},
+            playlistEntry,
+            {"http://h/2"}},
+        Reading{"asx_other_schemes_passed_over",
+                "<asx><entry><ref href=\"mms://h/x\"/><ref href=\"http://h/y\"/></entry></asx>",
+                playlistEntry,
+                {"http://h/y"}},
+        Reading{"xml_of_another_kind",
+                "<rss><item><link>http://h/</link></item></rss>",
+                playlistNoEntry,
+                {}},
         Reading{"hls_master_playlist",
-                "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=128000\nhttp://h/low.m3u8\n", playlistHls,
-                ""}),
+                "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=128000\nhttp://h/low.m3u8\n",
+                playlistHls,
+                {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(EncodedAddress, EncodesWhatCannotStandInAnAddressOnly)

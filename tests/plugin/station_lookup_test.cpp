@@ -26,7 +26,8 @@ std::string replaced(std::string text, const std::string &marker, const std::str
 }
 
 // A station whose address is a file on the server; {stream} in it stands for the stream's
-// address, {other} for the server's address of the file named other.
+// address, {stream-path} for its path from the server's root ("/stream?..."), {other} for the
+// server's address of the file named other.
 struct Form {
     const char *name;
     std::string file;  // served as /files/station with the query below
@@ -47,8 +48,14 @@ protected:
     std::string filled(const std::string &text, const std::string &stream) const
     {
         const std::string inXml = replaced(stream, "&", "&amp;");
-        return replaced(replaced(replaced(text, "{xml-stream}", inXml), "{stream}", stream),
-                        "{other}", server.url("files/other"));
+        const std::string path = stream.substr(stream.find('/', strlen("http://")));
+        const std::string xmlPath = replaced(path, "&", "&amp;");
+        std::string filledIn = replaced(text, "{xml-stream}", inXml);
+        filledIn = replaced(filledIn, "{xml-stream-path}", xmlPath);
+        filledIn = replaced(filledIn, "{stream-path}", path);
+        filledIn = replaced(filledIn, "{stream}", stream);
+        filledIn = replaced(filledIn, "{server}", server.url(""));
+        return replaced(filledIn, "{other}", server.url("files/other"));
     }
 };
 
@@ -103,10 +110,65 @@ INSTANTIATE_TEST_SUITE_P(
              "<entry><ref href=\"http://127.0.0.1:1/second\"/></entry></ASX>",
              "?type=video/x-ms-asf", ""},
         Form{"m3u_naming_a_pls", "#EXTM3U\n{other}\n", "", "[playlist]\nFile1={stream}\n"},
+        Form{"pls_with_lower_case_keys", "[playlist]\nnumberofentries=1\nfile1={stream}\n", "", ""},
+        Form{"reference_file", "[Reference]\r\nRef1={stream}\r\n", "?type=video/x-ms-asf", ""},
+        Form{"m3u_relative_entry", "#EXTM3U\n..{stream-path}\n", "?type=audio/x-mpegurl", ""},
+        Form{"xspf_with_xml_base",
+             "<playlist xmlns=\"http://xspf.org/ns/0/\" xml:base=\"{server}files/\"><trackList>"
+             "<track><location>..{xml-stream-path}</location></track></trackList></playlist>",
+             "?type=application/xspf%2Bxml", ""},
+        Form{"xspf_location_with_a_blank_and_more",
+             "<playlist><trackList><track><location>{xml-stream} extraparam=1</location></track>"
+             "</trackList></playlist>",
+             "", ""},
         Form{"pls_naming_an_xspf_without_a_type", "[playlist]\nFile1={other}?type=none\n", "",
              "<playlist><trackList><track><location>{stream}</location></track></trackList>"
              "</playlist>"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A station's mirrors: the entries are tried in order, and the first that answers with a
+// stream plays, on loopback within moments of Play.
+TEST_F(PlaybackTest, APlaylistsEntriesAreTriedUntilOneAnswersWithAStream)
+{
+    const std::string stream = server.url(streamOf(makeMp3({}), "metaint=8192&titles=Third"));
+    box.write("mirrors.pls", "[playlist]\nNumberOfEntries=3\nFile1=http://127.0.0.1:1/refused\n"
+                             "File2=" +
+                                 server.url("status?code=404") + "\nFile3=" + stream + "\n");
+    station(server.url("files/mirrors.pls"));
+    makeDialog();
+    const auto began = std::chrono::steady_clock::now();
+    pressPlay();
+    ASSERT_TRUE(driver.runUntil([&] { return status() == "Playing..."; }, std::chrono::seconds(10)))
+        << status();
+    const auto took = std::chrono::steady_clock::now() - began;
+    std::cout << "from Play to Playing past two dead mirrors: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
+    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_TRUE(driver.modalRuns().empty());
+    ASSERT_TRUE(driver.runUntil([&] { return nowPlaying()[2] == "'Third'"; }));
+    EXPECT_TRUE(log.contains("playlist entry 1 of 3: http://127.0.0.1:1/refused"));
+    EXPECT_TRUE(log.contains("playlist entry 1 of 3 failed: connection refused"));
+    EXPECT_TRUE(log.contains("playlist entry 2 of 3 failed: HTTP 404"));
+    EXPECT_TRUE(log.contains("playlist entry 3 of 3: " + stream));
+}
+
+// When no entry answers, what the user is told is the first entry's failure.
+TEST_F(PlaybackTest, WhenNoMirrorAnswersTheFirstOnesFailureIsShown)
+{
+    box.write("dead.pls",
+              "[playlist]\nFile1=http://127.0.0.1:1/first\nFile2=" + server.url("status?code=404") +
+                  "\nFile3=" + server.url("status?code=500") + "\n");
+    station(server.url("files/dead.pls"));
+    makeDialog();
+    driver.press({"ok"}); // answers the error box
+    play();
+    ASSERT_TRUE(
+        driver.runUntil([&] { return !driver.modalRuns().empty(); }, std::chrono::seconds(15)))
+        << status();
+    EXPECT_EQ(driver.modalRuns()[0].message, "Can't connect!");
+    EXPECT_EQ(status(), "Can't connect!");
+    EXPECT_TRUE(log.contains("playlist entry 3 of 3 failed: HTTP 500"));
+}
 
 // PlaybackTest's own PLS route, with "pls?to=" paths that have no file name extension, nested.
 TEST_F(PlaybackTest, APlaylistNamingAPlaylistWithoutAnExtensionIsFollowed)
@@ -242,10 +304,13 @@ INSTANTIATE_TEST_SUITE_P(
         Unreachable{"not_a_web_address", "ftp://127.0.0.1/radio.pls", "",
                     "Station not reachable: not a web address", true},
         Unreachable{"playlist_not_found", "status?code=404", "", "Station not reachable: HTTP 404"},
-        Unreachable{"pls_without_file1", "files/station", "[playlist]\nFile2=http://127.0.0.1:1/\n",
+        Unreachable{"pls_with_an_empty_entry", "files/station", "[playlist]\nFile1=\n",
+                    "Station not reachable: no stream address in the playlist"},
+        Unreachable{"pls_without_entries", "files/station",
+                    "[playlist]\nNumberOfEntries=1\nTitle1=Nothing here\nLength1=-1\n",
                     "Station not reachable: no stream address in the playlist"},
         Unreachable{"only_entries_that_are_no_web_address", "files/station",
-                    "#EXTM3U\nfile:///etc/passwd\nftp://x/y\njavascript:alert(1)\n-O/etc/passwd\n",
+                    "#EXTM3U\nfile:///etc/passwd\nftp://x/y\njavascript:alert(1)\nmms://x/y\n",
                     "Station not reachable: no stream address in the playlist"},
         Unreachable{"blank_answer", "files/station", "\r\n \n\t\n",
                     "Station not reachable: no stream address in the playlist"},
