@@ -82,7 +82,7 @@ void StreamDecoder::checkFlow(int flags)
         if (audioOutput)
             audioOutput->start();
         else
-            dialog->setStatus(_("Error /dev/sound/dsp not found..."));
+            showNoOutput();
     }
 }
 
@@ -283,6 +283,19 @@ void StreamDecoder::outputReady(int)
 
 // The output may have stopped itself (the sound server ended): the run goes on without it,
 // and the status line says why.
+// The output could not be opened: the box's words for its own device, the output's own
+// reason for any other.
+void StreamDecoder::showNoOutput()
+{
+    if (outputFailure.empty()) {
+        dialog->setStatus(_("Error /dev/sound/dsp not found..."));
+        return;
+    }
+    eString text;
+    text.sprintf("%s: %s", _("Audio output failed"), outputFailure.c_str());
+    dialog->setStatus(text);
+}
+
 void StreamDecoder::outputLost(const char *reason)
 {
     eDebug("output failed! (%s)", reason);

@@ -8,6 +8,7 @@
 #include "icy_stream.h"
 #include "playback_display.h"
 #include "stream_decoder.h"
+#include "transfer_errors.h"
 
 namespace
 {
@@ -54,7 +55,9 @@ void StreamDecoder::dropped(int result)
 {
     eString reason;
     if (!result && connection && connection->statusCode == 200)
-        reason = "the server ended the stream";
+        reason = _("the server ended the stream");
+    else if (result < 0)
+        reason = transferProblem(result); // "Reconnecting... (connection refused)"
     else
         reason = failureText(result);
     connection = 0; // it deletes itself, with the sink

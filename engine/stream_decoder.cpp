@@ -5,6 +5,7 @@
 
 #include "icy_stream.h"
 #include "playback_display.h"
+#include "transfer_errors.h"
 
 StreamDecoder::StreamDecoder(const char *url, PlaybackDisplay *dialog, int minBufferBytes)
     : dialog(dialog), input(inputChunk), output(outputBlock), lock(100)
@@ -83,6 +84,8 @@ void StreamDecoder::prepare(int minBufferBytes)
     audioOutput = eAudioOutput::create();
     if (!audioOutput->open()) {
         eDebug("output failed! (%s)", audioOutput->error().c_str());
+        if (!audioOutput->isBoxDevice())
+            outputFailure = audioOutput->error();
         delete audioOutput;
         audioOutput = 0;
         state = NoDevice;
@@ -182,7 +185,9 @@ eString StreamDecoder::failureText(int result)
 {
     eString text;
     if (!result && connection)
-        text.sprintf("error: %d (%s)", connection->statusCode, connection->reasonText.c_str());
+        text.sprintf("error: %d (%s)", connection->statusCode,
+                     connection->reasonText.empty() ? _("refused by the server")
+                                                    : connection->reasonText.c_str());
     else if (!result)
         text = "unknown";
     else if (result == eHTTPConnection::errorNotResolved)
@@ -190,7 +195,7 @@ eString StreamDecoder::failureText(int result)
     else if (result == eHTTPConnection::errorNoConnection)
         text = "Can't connect!";
     else
-        text.sprintf("unknown error %d", result);
+        text.sprintf(_("Stream failed: %s"), transferProblem(result));
     return text;
 }
 

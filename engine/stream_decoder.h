@@ -76,6 +76,7 @@ private:
     AudioFormat dspRequested;  // what that set-up asked for: a new one only when this changes
     FormatSegments segments;   // the formats of the PCM in output
     eAudioOutput *audioOutput; // null when the device could not be opened
+    eString outputFailure;     // why, when it is not the box's device file
     char *writeBuffer;         // one device event's PCM, whole frames in one piece
     bool showingPlaying;       // the status line says "Playing..."
     // Compressed bytes decoded and the PCM they gave: the stream's rate in bytes per second
@@ -126,6 +127,7 @@ private:
     void decodeMoreHTTP();
     void outputReady(int what);
     void dspSync();
+    void showNoOutput();
     void outputLost(const char *reason);
     void outputDrained();
     void showPlaying();

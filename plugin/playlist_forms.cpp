@@ -90,8 +90,8 @@ void addEntry(PlaylistEntries &entries, const eString &entry)
 }
 
 // Whether an M3U line may be a relative reference ("song.mp3", "../live?x=1"): no comment,
-// no section ("[playlist]"), and nothing of another form, such as a section ("[playlist]") or a key ("Version=2") before
-// any query.
+// no section ("[playlist]"), and nothing of another form, such as a section ("[playlist]") or a key
+// ("Version=2") before any query.
 bool mayBeRelative(const eString &line)
 {
     // A path starts with a letter, a digit or one of these; binary junk and UTF-16 text do not.

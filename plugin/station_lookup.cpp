@@ -14,6 +14,7 @@
 #include "quenlo_dialog.h"
 #include "stream_address.h"
 #include "stream_decoder.h"
+#include "transfer_errors.h"
 
 namespace
 {
@@ -104,26 +105,7 @@ bool looksLikeAudio(const char *data, int length)
 // A transfer's failure in a few words.
 const char *reasonFor(int result)
 {
-    switch (result) {
-    case eHTTPConnection::errorNotResolved:
-        return _("host not found");
-    case eHTTPConnection::errorNoConnection:
-        return _("connection refused");
-    case eHTTPConnection::errorBadAddress:
-        return _("not a web address");
-    case eHTTPConnection::errorTimeout:
-        return _("no answer");
-    case eHTTPConnection::errorTooManyRedirects:
-        return _("too many redirects");
-    case eHTTPConnection::errorBrokenTransfer:
-        return _("the connection broke off");
-    case eHTTPConnection::errorHeaderTooLarge:
-        return _("the answer's headers are too long");
-    case eHTTPConnection::errorSecurity:
-        return _("secure connection failed");
-    default:
-        return _("network error");
-    }
+    return transferProblem(result);
 }
 
 // Receives a playlist for the lookup; when the answer turns out to be a stream, it passes the
@@ -217,6 +199,8 @@ eHTTPDataSource *StationLookup::answered(eHTTPConnection *answer)
     if (status / 100 != 2) {
         eString reason;
         reason.sprintf(_("HTTP %d"), status);
+        if (!answer->reasonText.empty()) // "HTTP 404 (Not Found)": the status in words too
+            reason += " (" + answer->reasonText + ")";
         delete release();
         if (level > 0)
             entryFailed(reason.c_str());

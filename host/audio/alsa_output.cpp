@@ -2,6 +2,8 @@
 // On desktops the device "default" is PulseAudio or PipeWire through their ALSA plug-ins.
 #include <alsa/asoundlib.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -202,11 +204,26 @@ eAudioOutput *make(const std::string &device)
 }
 
 const Backend backend{"alsa", answers, make};
+
+// ALSA's library writes its complaints ("Unknown PCM default") to standard error, which may be
+// the terminal the radio draws on: they go to the log instead.
+void logAlsaMessage(const char *file, int line, const char *function, int error,
+                    const char *format, ...)
+{
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    eDebug("ALSA lib %s:%d:(%s) %s%s%s", file, line, function, text, error ? ": " : "",
+           error ? snd_strerror(error) : "");
+}
 } // namespace
 
 } // namespace audio
 
 extern "C" __attribute__((visibility("default"))) const audio::Backend *quenlora_audio_backend()
 {
+    snd_lib_error_set_handler(audio::logAlsaMessage);
     return &audio::backend;
 }

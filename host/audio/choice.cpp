@@ -59,6 +59,8 @@ struct InUse {
     Choice choice;
     const Backend *backend = nullptr;
     std::string loadError;
+    // Why the automatic choice fell back to a device file that does not exist.
+    std::string lastResortReason;
 };
 InUse current;
 
@@ -155,6 +157,9 @@ Choice use(const Choice &choice, const std::string &moduleDir)
             }
             eDebug("audio output %s: no answer", named(kind).name);
         }
+        current.lastResortReason =
+            "no sound output found: no PulseAudio server answers, ALSA's default device does not "
+            "open, and there is no OSS device";
     }
     current.choice = Choice{Kind::Oss, ""};
     return current.choice;
@@ -166,7 +171,8 @@ eAudioOutput *eAudioOutput::create()
 {
     using namespace audio;
     if (current.choice.kind == Kind::Oss)
-        return new OssOutput;
+        return current.lastResortReason.empty() ? new OssOutput
+                                                : new OssOutput(current.lastResortReason);
     if (!current.backend)
         return new UnavailableOutput(current.loadError);
     return current.backend->make(current.choice.device);

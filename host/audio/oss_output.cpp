@@ -54,7 +54,10 @@ bool OssOutput::openDevice()
     delayUntold = false;
     fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        setError(systemError());
+        if (lastResortReason.empty())
+            setError(systemError());
+        else
+            setError(lastResortReason + " (" + path + ": " + systemError() + ")");
         return false;
     }
     notifier = std::make_unique<eSocketNotifier>(eApp, fd, eSocketNotifier::Write, false);

@@ -3,6 +3,7 @@
 #define QUENLORA_AUDIO_OSS_OUTPUT_H
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "eaudiooutput.h"
@@ -15,7 +16,13 @@ namespace audio
 class OssOutput : public eAudioOutput
 {
 public:
-    OssOutput() = default;
+    // The device file chosen, or (with the reason others were not taken) the last resort of
+    // the automatic choice, which then fails to open with that reason.
+    OssOutput() { setBoxDevice(true); }
+    explicit OssOutput(std::string lastResortBecause)
+        : lastResortReason(std::move(lastResortBecause))
+    {
+    }
     ~OssOutput() override;
 
 private:
@@ -30,6 +37,7 @@ private:
     int writeSome(const void *data, size_t bytes);
     int writePending();
 
+    std::string lastResortReason;
     int fd = -1;
     // What the device answered to the set-up; where its rate or channels are not the
     // stream's, the PCM is converted, and what the device has not taken of it waits here.

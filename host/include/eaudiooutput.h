@@ -49,6 +49,9 @@ public:
 
     // Why open, write or reset failed, or why the device was lost.
     const eString &error() const { return errorText; }
+    // Whether this is the box's own device file, whose failure to open the radio reports in
+    // the box's words rather than with error().
+    bool isBoxDevice() const { return boxDevice; }
 
     // Fires whenever write would take more, while started (the argument is unused).
     SigC::Signal1<void, int> ready;
@@ -91,6 +94,7 @@ protected:
     // For backends.
     void deviceReady();
     void setError(const eString &reason) { errorText = reason; }
+    void setBoxDevice(bool isBox) { boxDevice = isBox; }
     // The device is gone for good: logs, stops and tells the owner once.
     void lose(const eString &reason);
     const AudioFormat &configured() const { return format; }
@@ -100,6 +104,7 @@ private:
     void checkDrain();
 
     eString errorText;
+    bool boxDevice = false;
     AudioFormat format{};
     bool started = false;
     bool lost = false;

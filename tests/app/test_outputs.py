@@ -261,22 +261,37 @@ class OutputTest(unittest.TestCase):
                         "libsoxr", "libgomp"):
             self.assertNotIn(library, maps)
 
-    def test_a_named_output_that_cannot_be_opened_says_so_at_play(self):
+    def test_an_output_that_cannot_be_opened_says_why_at_play(self):
+        no_server = {"PULSE_SERVER": "unix:" + os.path.join(self.work, "no-server")}
+        no_alsa_default = os.path.join(self.work, "no-default.conf")
+        with open(no_alsa_default, "w"):
+            pass
         cases = [
-            ("an ALSA device that does not exist", "alsa:quenlora_no_such_device", {}),
-            ("a PulseAudio server that does not answer", "pulse",
-             {"PULSE_SERVER": "unix:" + os.path.join(self.work, "no-server")}),
+            ("an ALSA device that does not exist", "alsa:quenlora_no_such_device", {},
+             "Audio output failed: ALSA device quenlora_no_such_device: "),
+            ("a PulseAudio server that does not answer", "pulse", no_server,
+             "Audio output failed: PulseAudio"),
+            ("auto with no device at all", "auto",
+             dict(no_server, ALSA_CONFIG_PATH=no_alsa_default),
+             "Audio output failed: no sound output found: no PulseAudio server answers, "
+             "ALSA's default device does not open, and there is no OSS device"),
+            ("the box's device file", os.path.join(self.work, "no-folder", "dsp"), {},
+             "Error /dev/sound/dsp not found..."),
         ]
         mp3 = make_mp3(os.path.join(self.work, "tone.mp3"), 2)
-        for name, output, env in cases:
+        for name, output, env, status in cases:
             with self.subTest(name):
                 radio = Radio(BINARY, os.path.join(self.work, "root"), self.playlist(mp3),
                               output, env=env)
                 radio.send("green")
-                wait_until(lambda: radio.status() == "Error /dev/sound/dsp not found...", 15,
-                           "no device error at Play")
+                wait_until(lambda: radio.status().startswith(status), 15,
+                           "the output's reason at Play")
                 self.assertEqual(radio.close(), 0)
                 self.assertIn("output failed! (", radio.log_text())
+                # ALSA's own complaints are logged, not written over the screen.
+                self.assertNotIn("ALSA lib", radio.errors + radio.process.stderr.read())
+                if output == "auto":
+                    self.assertIn("Unknown PCM default", radio.log_text())
 
 
 if __name__ == "__main__":

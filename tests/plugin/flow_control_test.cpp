@@ -227,10 +227,17 @@ TEST_F(RunTest, TransferEndsAreReportedInWords)
         int result;
         std::string text;
     };
-    for (const Case &c : std::vector<Case>{{-2, "Can't resolve hostname!"},
+    // Every result a transfer ends with, and one no transfer gives: words, never a number.
+    for (const Case &c : std::vector<Case>{{-1, "Stream failed: network error"},
+                                           {-2, "Can't resolve hostname!"},
                                            {-3, "Can't connect!"},
-                                           {-7, "unknown error -7"},
-                                           {1, "unknown error 1"},
+                                           {-4, "Stream failed: not a web address"},
+                                           {-5, "Stream failed: no answer"},
+                                           {-6, "Stream failed: too many redirects"},
+                                           {-7, "Stream failed: the connection broke off"},
+                                           {-8, "Stream failed: the answer's headers are too long"},
+                                           {-9, "Stream failed: secure connection failed"},
+                                           {1, "Stream failed: network error"},
                                            {0, "unknown"}}) {
         start(8192, true, false);
         driver.press({"ok"});

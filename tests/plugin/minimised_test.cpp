@@ -135,11 +135,11 @@ TEST_F(PlaybackTest, AnErrorMeanwhileOpensItsBoxOverTheBarWhichStaysUntilOk)
     ASSERT_EQ(driver.modalRuns().size(), 2u);
     EXPECT_EQ(driver.modalRuns()[0].title, barTitle);
     EXPECT_EQ(driver.modalRuns()[1].title, "Error!");
-    EXPECT_EQ(driver.modalRuns()[1].message, "unknown error -5");
+    EXPECT_EQ(driver.modalRuns()[1].message, "Stream failed: no answer");
     EXPECT_TRUE(barShownUnderTheBox);
     EXPECT_TRUE(barShownAfterTheBox);
     EXPECT_TRUE(dialog->isShown());
-    EXPECT_EQ(status(), "unknown error -5") << "the status set meanwhile shows";
+    EXPECT_EQ(status(), "Stream failed: no answer") << "the status set meanwhile shows";
     EXPECT_THAT(shownButtons(driver, dialog.get()), ElementsAre("Stop", "Minimise"));
     stop();
     EXPECT_EQ(status(), "Stopped.");

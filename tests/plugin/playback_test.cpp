@@ -263,17 +263,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Filler that looks like MP3 frames, without end: not played, and not read on.
         Fault{"not_found_with_an_endless_body", "status?code=404&endless=1",
               "error: 404 (Not Found)"},
-        Fault{"redirect_loop", "loop", "unknown error -6"},
-        Fault{"file_address", "file:///etc/passwd", "unknown error -4", true},
-        Fault{"redirect_to_a_file", "redirect_scheme?to=file:///etc/passwd", "unknown error -4"},
-        Fault{"closed_in_the_headers", "cut_headers", "unknown error -7"},
+        Fault{"redirect_loop", "loop", "Stream failed: too many redirects"},
+        Fault{"file_address", "file:///etc/passwd", "Stream failed: not a web address", true},
+        Fault{"redirect_to_a_file", "redirect_scheme?to=file:///etc/passwd",
+              "Stream failed: not a web address"},
+        Fault{"closed_in_the_headers", "cut_headers", "Stream failed: the connection broke off"},
         Fault{"shoutcast_not_found", "icy_status?code=404", "error: 404 (Resource Not Found)"},
         Fault{"shoutcast_full", "icy_status?code=401&reason=Service%20Unavailable",
               "error: 401 (Service Unavailable)"},
-        Fault{"not_http", "not_http", "unknown error -7"},
-        Fault{"headers_never_end", "endless_headers", "unknown error -8"},
-        Fault{"sends_nothing", "silent", "unknown error -5"},
-        Fault{"stalls_after_the_headers", "stall_body", "unknown error -5"}),
+        Fault{"not_http", "not_http", "Stream failed: the connection broke off"},
+        Fault{"headers_never_end", "endless_headers",
+              "Stream failed: the answer's headers are too long"},
+        Fault{"sends_nothing", "silent", "Stream failed: no answer"},
+        Fault{"stalls_after_the_headers", "stall_body", "Stream failed: no answer"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PlaybackTest, TheStoredMinimumBufferIsPassedOn)

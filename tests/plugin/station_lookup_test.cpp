@@ -148,7 +148,7 @@ TEST_F(PlaybackTest, APlaylistsEntriesAreTriedUntilOneAnswersWithAStream)
     ASSERT_TRUE(driver.runUntil([&] { return nowPlaying()[2] == "'Third'"; }));
     EXPECT_TRUE(log.contains("playlist entry 1 of 3: http://127.0.0.1:1/refused"));
     EXPECT_TRUE(log.contains("playlist entry 1 of 3 failed: connection refused"));
-    EXPECT_TRUE(log.contains("playlist entry 2 of 3 failed: HTTP 404"));
+    EXPECT_TRUE(log.contains("playlist entry 2 of 3 failed: HTTP 404 (Not Found)"));
     EXPECT_TRUE(log.contains("playlist entry 3 of 3: " + stream));
 }
 
@@ -167,7 +167,7 @@ TEST_F(PlaybackTest, WhenNoMirrorAnswersTheFirstOnesFailureIsShown)
         << status();
     EXPECT_EQ(driver.modalRuns()[0].message, "Can't connect!");
     EXPECT_EQ(status(), "Can't connect!");
-    EXPECT_TRUE(log.contains("playlist entry 3 of 3 failed: HTTP 500"));
+    EXPECT_TRUE(log.contains("playlist entry 3 of 3 failed: HTTP 500 (Internal Server Error)"));
 }
 
 // PlaybackTest's own PLS route, with "pls?to=" paths that have no file name extension, nested.
@@ -303,7 +303,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Station not reachable: connection refused", true},
         Unreachable{"not_a_web_address", "ftp://127.0.0.1/radio.pls", "",
                     "Station not reachable: not a web address", true},
-        Unreachable{"playlist_not_found", "status?code=404", "", "Station not reachable: HTTP 404"},
+        Unreachable{"playlist_not_found", "status?code=404", "",
+                    "Station not reachable: HTTP 404 (Not Found)"},
         Unreachable{"pls_with_an_empty_entry", "files/station", "[playlist]\nFile1=\n",
                     "Station not reachable: no stream address in the playlist"},
         Unreachable{"pls_without_entries", "files/station",
@@ -361,7 +362,7 @@ TEST_F(PlaybackTest, PlayWorksAgainAfterAStationWasNotReachable)
     station(server.url("files/later.pls"));
     makeDialog();
     play();
-    ASSERT_EQ(status(), "Station not reachable: HTTP 404");
+    ASSERT_EQ(status(), "Station not reachable: HTTP 404 (Not Found)");
     box.write("later.pls",
               "[playlist]\nFile1=" + server.url(streamOf(makeMp3({}), "metaint=8192&titles=T")));
     play();

@@ -111,6 +111,7 @@ class Radio:
             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
             text=True, env=environment)
         self.tree = ""
+        self.errors = ""  # all the radio wrote to its standard error so far
         self.wait_for("QuenloDialog::QuenloDialog - end", timeout=ready_timeout)
 
     @property
@@ -176,7 +177,9 @@ class Radio:
         while time.time() < end:
             ready, _, _ = select.select([fd], [], [], 0.1)
             if ready:
-                self.tree += os.read(fd, 65536).decode(errors="replace")
+                piece = os.read(fd, 65536).decode(errors="replace")
+                self.errors += piece
+                self.tree += piece
             # A dump is whole once the line after its status bar has come (its last window).
             lines = [line for line in self.tree.splitlines() if "eStatusBar" in line]
             if lines and self.tree.endswith("\n"):
