@@ -299,10 +299,30 @@ void StreamDecoder::showNoOutput()
 void StreamDecoder::outputLost(const char *reason)
 {
     eDebug("output failed! (%s)", reason);
-    eString text;
-    text.sprintf("%s: %s", _("Audio output failed"), reason);
-    dialog->setStatus(text);
+    outputLossText.sprintf("%s: %s", _("Audio output failed"), reason);
+    dialog->setStatus(outputLossText);
     showingPlaying = false;
+    outputLossTimer->start(0, true);
+}
+
+// Nothing more can be heard: the stream is let go at once, so that no data waits unread and
+// its server counts no listener, and no reconnection follows.
+void StreamDecoder::endForLostOutput()
+{
+    state = Finished;
+    reconnectAddress = "";
+    if (reconnectTimer)
+        reconnectTimer->stop();
+    decodeTimer->stop();
+    refusalTimer->stop();
+    if (connection) {
+        eHTTPConnection *stream = connection;
+        connection = 0;
+        delete stream;
+    }
+    input.clear();
+    eDebug("the run ends: its audio output is lost");
+    dialog->playbackEnded(outputLossText);
 }
 
 void StreamDecoder::dspSync()

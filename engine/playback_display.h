@@ -14,6 +14,9 @@ public:
     virtual void setStatus(const eString &text) = 0;
     // A failure the user must acknowledge; the run is over.
     virtual void setError(const char *text) = 0;
+    // The run has ended for good and let its stream go (the sound output is lost): the
+    // window offers Play again and says why.
+    virtual void playbackEnded(const eString &reason) = 0;
     // What is playing, from the stream's headers and metadata.
     virtual void setStreamTitle(eString &title) = 0;
     virtual void setIcyGenre(eString &genre) = 0;

@@ -15,6 +15,7 @@ StreamDecoder::StreamDecoder(const char *url, PlaybackDisplay *dialog, int minBu
     requestError = 0;
     decodeTimer = 0;
     refusalTimer = 0;
+    outputLossTimer = 0;
 
     connection = eHTTPConnection::doRequest(url, eApp, &requestError);
     if (!connection) {
@@ -37,6 +38,7 @@ StreamDecoder::StreamDecoder(eHTTPConnection *answered, PlaybackDisplay *dialog,
     requestError = 0;
     decodeTimer = 0;
     refusalTimer = 0;
+    outputLossTimer = 0;
     connection = answered;
     connection->transferDone.connect(SigC::slot(*this, &StreamDecoder::streamingDone));
     statusText = _("Connecting...");
@@ -80,6 +82,8 @@ void StreamDecoder::prepare(int minBufferBytes)
     decodeTimer->timeout.connect(SigC::slot(*this, &StreamDecoder::decodeMoreHTTP));
     refusalTimer = new eTimer(eApp);
     refusalTimer->timeout.connect(SigC::slot(*this, &StreamDecoder::endRefusal));
+    outputLossTimer = new eTimer(eApp);
+    outputLossTimer->timeout.connect(SigC::slot(*this, &StreamDecoder::endForLostOutput));
     writeBuffer = new char[writeSize];
     audioOutput = eAudioOutput::create();
     if (!audioOutput->open()) {
@@ -114,6 +118,7 @@ StreamDecoder::~StreamDecoder()
         delete reconnectTimer;
     delete decodeTimer;
     delete refusalTimer;
+    delete outputLossTimer;
     dspSync();
     if (audioOutput)
         delete audioOutput;

@@ -104,6 +104,9 @@ private:
     // body may never end), and the refusal reported, or tried again after a drop.
     eTimer *refusalTimer;
     eString refusalText;
+    // A lost output ends the run from the main loop, outside the output's own signal.
+    eTimer *outputLossTimer;
+    eString outputLossText;
 
     void prepare(int minBufferBytes);
     void streamingDone(int result);
@@ -129,6 +132,7 @@ private:
     void dspSync();
     void showNoOutput();
     void outputLost(const char *reason);
+    void endForLostOutput();
     void outputDrained();
     void showPlaying();
     void showBuffering();

@@ -9,6 +9,7 @@
 #include "stored_settings.h"
 #include "stream_address.h"
 #include "stream_decoder.h"
+#include "widgets.h"
 
 void QuenloDialog::playStream()
 {
@@ -71,6 +72,17 @@ eHTTPDataSource *QuenloDialog::playAnswer(eHTTPConnection *answered, const char 
         decoder->reconnectOnDrop(address);
     eDebug("streamURL: %s", address);
     return decoder->streamSink();
+}
+
+void QuenloDialog::playbackEnded(const eString &reason)
+{
+    titleValue->setText(_("None"));
+    genreValue->setText(_("None"));
+    songValue->setText(_("None"));
+    setStatus(reason);
+    showStoppedButtons();
+    // The status line may cut a long reason: the box shows it whole.
+    showErrorBox(reason);
 }
 
 void QuenloDialog::unreachable(const char *reason)

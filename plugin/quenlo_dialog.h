@@ -75,6 +75,7 @@ public:
     // What a playback run reports.
     void setStatus(const eString &text) override;
     void setError(const char *text) override;
+    void playbackEnded(const eString &reason) override;
     void setStreamTitle(eString &title) override;
     void setIcyGenre(eString &genre) override;
     void setIcyName(eString &name) override;

@@ -19,7 +19,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "servers"))
 import pulse  # noqa: E402
 from radio import RadioServer, make_mp3, make_tone_mp3  # noqa: E402
-from scripted_radio import Radio, wait_until  # noqa: E402
+from scripted_radio import Radio, connections_to, wait_until  # noqa: E402
 
 BINARY = os.path.abspath(os.environ.get("QUENLORA_BIN", "build/quenlora"))
 FRAME_RATE = 44100
@@ -161,7 +161,7 @@ class OutputTest(unittest.TestCase):
             return len(window_levels(samples(f.read())))
 
     @unittest.skipUnless(pulse.available(), "pulseaudio, pactl or parec is not installed")
-    def test_pulse_plays_the_tone_at_the_level_set_and_survives_the_server_ending(self):
+    def test_pulse_plays_the_tone_at_the_level_set_and_the_run_ends_cleanly_with_the_server(self):
         daemon = pulse.PulseDaemon()
         self.addCleanup(daemon.stop)
         mp3 = make_tone_mp3(os.path.join(self.work, "tone.mp3"), 12, TONE_HZ)
@@ -186,9 +186,21 @@ class OutputTest(unittest.TestCase):
         time.sleep(3)
         recorder.terminate()
         recorder.wait(10)
-        daemon.stop()  # the sound server ends in mid-play
+        port = int(urllib.parse.urlsplit(self.server.url("")).port)
+        self.assertEqual(connections_to(radio.pid, port), 1, "the stream's connection")
+        daemon.end_process()  # the sound server ends in mid-play
         wait_until(lambda: radio.status().startswith("Audio output failed"), 15,
                    "no error in the status line after the server ended")
+        # The run has ended: the stream's connection is closed, so its server counts no
+        # listener, and Play (offered again) plays once the sound server is back.
+        wait_until(lambda: connections_to(radio.pid, port) == 0, 15,
+                   "the stream's connection stayed open")
+        radio.wait_for("the run ends: its audio output is lost", timeout=15)
+        radio.send("ok")  # the error box, which shows the reason whole
+        daemon.start()
+        radio.send("green")
+        wait_until(lambda: "Tone FM" in daemon.pactl("list", "sink-inputs"), 15,
+                   "Play did not play again once the server was back")
         self.assertEqual(radio.close(), 0)
 
         with open(recording, "rb") as f:
@@ -222,6 +234,8 @@ class OutputTest(unittest.TestCase):
                    "Audio output failed: PulseAudio: the server does not answer", 20,
                    "the radio did not give the server up")
         daemon.process.send_signal(signal.SIGCONT)
+        radio.wait_for("the run ends: its audio output is lost", timeout=15)
+        radio.send("ok")  # the error box
         self.assertEqual(radio.close(), 0)
 
     @unittest.skipUnless(pulse.available(), "pulseaudio, pactl or parec is not installed")

@@ -24,6 +24,12 @@ class PulseDaemon:
                         PULSE_STATE_PATH=os.path.join(self.folder, "state"),
                         PULSE_SERVER="unix:" + self.socket)
         self.env.pop("DISPLAY", None)
+        self.rate = rate
+        self.start()
+
+    def start(self):
+        """Starts the daemon on the folder's socket (again, after end_process)."""
+        rate = self.rate
         self.process = subprocess.Popen(
             ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
              "--log-target=stderr", "--disable-shm=yes",
@@ -49,6 +55,10 @@ class PulseDaemon:
         """parec on the null sink's monitor into path (raw native 16-bit stereo 44.1 kHz)."""
         return subprocess.Popen(["parec", "-d", SINK + ".monitor", "--format=s16le",
                                  "--rate=44100", "--channels=2", "--raw", path], env=self.env)
+
+    def end_process(self):
+        """Ends the daemon as a crash or a logout would, keeping its folder for start."""
+        processes.stop(self.process)
 
     def stop(self):
         processes.stop(self.process)

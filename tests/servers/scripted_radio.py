@@ -45,6 +45,27 @@ def open_descriptors(pid):
     return len(os.listdir("/proc/%d/fd" % pid))
 
 
+def connections_to(pid, port):
+    """The process's TCP connections to that port on the loopback address, in any state but
+    closed (a socket the peer closed and the process has not stays CLOSE_WAIT)."""
+    inodes = set()
+    for fd in os.listdir("/proc/%d/fd" % pid):
+        try:
+            target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+        except OSError:
+            continue
+        if target.startswith("socket:["):
+            inodes.add(target[len("socket:["):-1])
+    count = 0
+    with open("/proc/%d/net/tcp" % pid) as f:
+        for line in f.readlines()[1:]:
+            fields = line.split()
+            remote_port = int(fields[2].split(":")[1], 16)
+            if fields[9] in inodes and remote_port == port:
+                count += 1
+    return count
+
+
 def bytes_written(pid):
     """Everything the process has passed to write(2) so far (/proc/PID/io's wchar)."""
     with open("/proc/%d/io" % pid) as f:
