@@ -207,8 +207,8 @@ const Backend backend{"alsa", answers, make};
 
 // ALSA's library writes its complaints ("Unknown PCM default") to standard error, which may be
 // the terminal the radio draws on: they go to the log instead.
-void logAlsaMessage(const char *file, int line, const char *function, int error,
-                    const char *format, ...)
+void logAlsaMessage(const char *file, int line, const char *function, int error, const char *format,
+                    ...)
 {
     char text[1024];
     va_list arguments;

@@ -1,6 +1,7 @@
 #include "volume.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "econfig.h"
 #include "mainloop.h"
@@ -39,6 +40,16 @@ void Volume::reload()
     this->storedMute = mute;
     if (settleTimer)
         settleTimer->stop();
+}
+
+double Volume::gainAt(int level)
+{
+    if (level >= Full)
+        return 1.0;
+    if (level <= 0)
+        return 0.0;
+    const double decibels = (level - Full) * rangeDb / Full;
+    return std::pow(10.0, decibels / 20.0);
 }
 
 void Volume::set(int level, bool muted)

@@ -16,6 +16,10 @@ class Volume
 public:
     static constexpr int Full = 100;
     static constexpr int Step = 5;
+    // The levels follow loudness: each step is the same change in decibels, so that the range
+    // from full to the quietest step spans this much (the quietest still heard) and 0 % is
+    // silence.
+    static constexpr double rangeDb = 50.0;
     // The level is stored once the keys have been still this long: a held key or a quick
     // row of presses writes the settings (and waits for the disk) once, not at every step.
     static constexpr int settleMs = 1000;
@@ -26,7 +30,10 @@ public:
     int level() const { return percent; }
     bool muted() const { return mute; }
     // The factor to scale samples by: 0 when muted, 1 at full volume.
-    double gain() const { return mute ? 0.0 : percent / double(Full); }
+    double gain() const { return mute ? 0.0 : gainAt(percent); }
+    // The factor for a level: exactly 1 at full volume (the PCM untouched), 0 at 0 %, and
+    // (level - 100) / 100 * rangeDb decibels between.
+    static double gainAt(int level);
 
     // One step up or down (clamped to 0..100); either unmutes.
     void up() { set(percent + Step, false); }

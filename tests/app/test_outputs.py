@@ -80,7 +80,9 @@ class OutputTest(unittest.TestCase):
         reference = samples(subprocess.run(["mpg123", "-q", "-s", mp3],
                                            capture_output=True).stdout)
         root = os.path.join(self.work, "root")
-        half = array.array("h", (int(math.copysign(math.floor(abs(v) / 2 + 0.5), v))
+        # Ten steps down: 50 %, which is 25 dB below full volume.
+        gain = 10 ** (-25 / 20)
+        half = array.array("h", (int(math.copysign(math.floor(abs(v) * gain + 0.5), v))
                                  for v in reference))
         # One root for every run: the level set in one run holds in the next.
         cases = [
@@ -207,9 +209,10 @@ class OutputTest(unittest.TestCase):
             recorded = samples(f.read())
         levels = window_levels(recorded)
         loud = [i for i, level in enumerate(levels) if abs(level - full) < 0.1 * full]
-        quiet = [i for i, level in enumerate(levels) if abs(level - full / 2) < 0.1 * full]
+        lowered = full * 10 ** (-25 / 20)  # ten steps down: 50 %, 25 dB below full volume
+        quiet = [i for i, level in enumerate(levels) if abs(level - lowered) < 0.1 * lowered]
         self.assertGreaterEqual(len(loud), 10, "no second of the tone at full volume")
-        self.assertGreaterEqual(len(quiet), 10, "no second of the tone at half volume")
+        self.assertGreaterEqual(len(quiet), 10, "no second of the tone at 25 dB below it")
         self.assertLess(loud[-1], quiet[0], "the level did not go down after volume-")
         window = int(FRAME_RATE * 0.1) * 2
         for index in (loud[len(loud) // 2], quiet[len(quiet) // 2]):

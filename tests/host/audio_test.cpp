@@ -2,6 +2,7 @@
 // their bar, and the choice of output.
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "choice.h"
@@ -91,10 +92,28 @@ TEST_F(VolumeTest, AtFullVolumeThePcmIsUntouchedAndBelowItEverySampleIsScaledOnc
             at += took;
         }
         std::vector<int16_t> expected(pcm.size());
-        audio::scaleS16(pcm.data(), expected.data(), pcm.size(), level / 100.0);
+        audio::scaleS16(pcm.data(), expected.data(), pcm.size(), audio::Volume::gainAt(level));
         ASSERT_EQ(output.taken.size(), static_cast<size_t>(total)) << level;
         EXPECT_EQ(std::memcmp(output.taken.data(), expected.data(), total), 0) << level;
     }
+}
+
+// Steps follow loudness: every step changes the level by the same number of decibels, the
+// quietest step is still heard, and full volume leaves the PCM as it is.
+TEST(VolumeLevels, EachStepIsTheSameNumberOfDecibels)
+{
+    using audio::Volume;
+    EXPECT_EQ(Volume::gainAt(Volume::Full), 1.0);
+    EXPECT_EQ(Volume::gainAt(0), 0.0);
+    const double stepDb = Volume::rangeDb * Volume::Step / Volume::Full;
+    for (int level = Volume::Step; level < Volume::Full; level += Volume::Step) {
+        const double change =
+            20 * std::log10(Volume::gainAt(level + Volume::Step) / Volume::gainAt(level));
+        EXPECT_NEAR(change, stepDb, 1e-9) << level;
+    }
+    EXPECT_NEAR(20 * std::log10(Volume::gainAt(80)), -10.0, 1e-9);
+    // The quietest step: well above a 16-bit sample's resolution (-96 dB).
+    EXPECT_GT(Volume::gainAt(Volume::Step) * 32767, 100);
 }
 
 TEST_F(VolumeTest, TheKeysStepMuteAndKeepTheLevelAndTheBarShowsForTwoSeconds)
