@@ -10,4 +10,8 @@
 // Whether a stream that drops is connected again: 1, or 0 (or missing, or anything else).
 #define RECONNECT_KEY "/quenlora/reconnect"
 
+// The station last played, by its name and address, chosen again at the next start.
+#define LAST_STATION_NAME_KEY "/quenlora/laststation/name"
+#define LAST_STATION_URL_KEY "/quenlora/laststation/url"
+
 #endif

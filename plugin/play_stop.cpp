@@ -1,9 +1,11 @@
 // Play resolves the chosen station to a stream and starts a playback run; Stop ends it.
 #include <string.h>
 
+#include <econfig.h>
 #include <edebug.h>
 #include <gettext.h>
 
+#include "config_keys.h"
 #include "quenlo_dialog.h"
 #include "station_lookup.h"
 #include "stored_settings.h"
@@ -21,6 +23,7 @@ void QuenloDialog::playStream()
         endPlayback();
 
         const char *address = (const char *)entry->getKey();
+        rememberStation(entry);
         if (!address || !*address) {
             eDebug("the station has no address");
             unreachable(_("the station has no address"));
@@ -33,6 +36,33 @@ void QuenloDialog::playStream()
         }
     }
     eDebug("QuenloDialog::playStream - end");
+}
+
+// The station played is chosen again at the next start. A name or address that the settings
+// file cannot hold (a line break) is not kept.
+void QuenloDialog::rememberStation(eListBoxEntryText *station)
+{
+    const eString name = station->getText();
+    const eString address = station->getKey() ? (const char *)station->getKey() : "";
+    eString storedName;
+    eString storedAddress;
+    eConfig::instance()->getKey(LAST_STATION_NAME_KEY, storedName);
+    eConfig::instance()->getKey(LAST_STATION_URL_KEY, storedAddress);
+    if (name == storedName && address == storedAddress)
+        return;
+    if (eConfig::instance()->setKey(LAST_STATION_NAME_KEY, name.c_str()) ||
+        eConfig::instance()->setKey(LAST_STATION_URL_KEY, address.c_str()))
+        eDebug("the station played could not be kept in the settings");
+}
+
+void QuenloDialog::chooseLastStation()
+{
+    eString name;
+    eString address;
+    if (!eConfig::instance()->getKey(LAST_STATION_URL_KEY, address)) {
+        eConfig::instance()->getKey(LAST_STATION_NAME_KEY, name);
+        chooseStation(name, address);
+    }
 }
 
 void QuenloDialog::stopStream()

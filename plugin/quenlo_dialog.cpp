@@ -84,6 +84,7 @@ QuenloDialog::QuenloDialog() : eWindow(0)
     initialise();
 
     stationBox->setCurrent(0, false);
+    chooseLastStation();
     setFocus(stationBox);
     eDebug("QuenloDialog::QuenloDialog - end");
 }

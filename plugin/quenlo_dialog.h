@@ -42,6 +42,8 @@ class QuenloDialog : public eWindow, public PlaybackDisplay
     int32_t savedDecoderParm;
 
     void playStream();
+    void rememberStation(eListBoxEntryText *station);
+    void chooseLastStation();
     void stopStream();
     void endPlayback();
     void showPlayingButtons();

@@ -6,6 +6,7 @@
 
 #include "decoder.h"
 #include "dialog_fixture.h"
+#include "econfig.h"
 #include "emessagebox.h"
 #include "plugin.h"
 #include "timer.h"
@@ -251,6 +252,29 @@ TEST_F(DialogTest, KeysQueuedTogetherReachTheWindowOpenWhenTheirTurnComes)
     EXPECT_EQ(driver.modalRuns()[0].title, "Error!");
     EXPECT_EQ(driver.modalRuns()[1].title, "Quenlora v1.0...");
     EXPECT_FALSE(driver.keysPending());
+}
+
+// The station last played is chosen again at the next start, as long as the list still has it.
+TEST_F(DialogTest, TheStationLastPlayedIsChosenAgainAtTheNextStart)
+{
+    // Stations without addresses: Play ends at once, and red then closes.
+    writeStations("<stations><station name=\"A\" url=\"\"/><station name=\"B\" url=\"\"/>"
+                  "<station name=\"C\" url=\"\"/></stations>");
+    driver.press({"ok", "down", "down", "ok", "green", "red"});
+    EXPECT_EQ(plugin_exec(nullptr), -1);
+    eString stored;
+    ASSERT_EQ(eConfig::instance()->getKey("/quenlora/laststation/name", stored), 0);
+    EXPECT_EQ(stored, "C");
+
+    makeDialog();
+    EXPECT_EQ(chooser()->getCurrentIndex(), 2);
+    EXPECT_EQ(chooser()->getCurrent()->getText(), "C");
+    dialog.reset();
+
+    writeStations("<stations><station name=\"A\" url=\"\"/><station name=\"B\" url=\"\"/>"
+                  "</stations>");
+    makeDialog();
+    EXPECT_EQ(chooser()->getCurrentIndex(), 0) << "a station no longer listed: the first";
 }
 
 } // namespace
