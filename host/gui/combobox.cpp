@@ -1,6 +1,7 @@
 #include "ecombobox.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "desktop.h"
 #include "keys.h"
@@ -108,9 +109,73 @@ void eComboBox::listChanged()
         changed(static_cast<int>(Change::Content));
 }
 
+namespace
+{
+// Keys typed closer together than this make one number, or one beginning of a name.
+constexpr std::chrono::milliseconds typingPause{1000};
+
+bool startsWith(const std::string &text, const std::string &start)
+{
+    if (text.size() < start.size())
+        return false;
+    for (size_t i = 0; i < start.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != start[i])
+            return false;
+    return true;
+}
+} // namespace
+
+// Row number (1 is the first) made of this digit and those typed just before it.
+bool eComboBox::chooseByNumber(int digit)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const bool goesOn =
+        now - typedAt <= typingPause && typedNumber > 0 && typedNumber * 10 + digit <= getCount();
+    typedNumber = goesOn ? typedNumber * 10 + digit : digit;
+    typedAt = now;
+    if (typedNumber < 1 || typedNumber > getCount())
+        return true;
+    if (open) {
+        highlight(typedNumber - 1);
+        changed(static_cast<int>(Change::Content));
+    } else {
+        setCurrent(typedNumber - 1, true);
+    }
+    return true;
+}
+
+// The next row whose name starts with what was typed: after the highlighted one for a first
+// letter (so that the same letter again goes on to the next), from it for a longer beginning.
+void eComboBox::jumpToLetter(char letter)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - typedAt > typingPause)
+        typedStart.clear();
+    typedAt = now;
+    typedStart += letter;
+    const bool repeated = typedStart.find_first_not_of(letter) == std::string::npos;
+    const std::string wanted = repeated ? std::string(1, letter) : typedStart;
+    const int count = getCount();
+    const int from = wanted.size() == 1 ? highlighted + 1 : std::max(highlighted, 0);
+    for (int step = 0; step < count; ++step) {
+        const int row = ((from + step) % count + count) % count;
+        if (startsWith(entryAt(row)->getText(), wanted)) {
+            highlight(row);
+            return;
+        }
+    }
+}
+
 bool eComboBox::handleKey(int key)
 {
     const int count = getCount();
+    // Any other key ends a number or a name being typed.
+    if (!gui::isDigitKey(key))
+        typedNumber = 0;
+    if (!gui::isLetterKey(key))
+        typedStart.clear();
+    if (gui::isDigitKey(key))
+        return chooseByNumber(gui::digitOf(key));
     if (!open) {
         switch (key) {
         case gui::KeyOk:
@@ -166,6 +231,8 @@ bool eComboBox::handleKey(int key)
         open = false;
         break;
     default:
+        if (gui::isLetterKey(key))
+            jumpToLetter(gui::letterOf(key));
         break; // an open list takes every other key
     }
     changed(static_cast<int>(Change::Content));

@@ -26,6 +26,17 @@ Desktop &Desktop::instance()
 
 void Desktop::handleKey(int key)
 {
+    // A letter goes to the window as a letter first (an open list jumps with it); a letter it
+    // does not take acts as the key it stands for, if any.
+    if (isLetterKey(key)) {
+        eWidget *target = innermostModal();
+        if (target && target->handleKey(key))
+            return;
+        const std::optional<Key> standsFor = keyForLetter(key);
+        if (!standsFor)
+            return;
+        key = *standsFor;
+    }
     if (key == KeyQuit) {
         requestQuit();
         return;

@@ -34,11 +34,22 @@ struct CharacterKey {
     Key key;
 };
 constexpr CharacterKey characterKeys[] = {
-    {U'\r', KeyOk},        {U'\n', KeyOk},      {27, KeyExit},     {3, KeyQuit}, // Ctrl-C
-    {U'r', KeyRed},        {U'g', KeyGreen},    {U'y', KeyYellow}, {U'b', KeyBlue},
+    {U'\r', KeyOk},        {U'\n', KeyOk},      {27, KeyExit}, {3, KeyQuit}, // Ctrl-C
     {U'+', KeyVolumeUp},   {U'=', KeyVolumeUp}, // + on keyboards where it is shifted
-    {U'-', KeyVolumeDown}, {U'm', KeyMute},
+    {U'-', KeyVolumeDown},
 };
+constexpr CharacterKey letterKeys[] = {
+    {U'r', KeyRed}, {U'g', KeyGreen}, {U'y', KeyYellow}, {U'b', KeyBlue}, {U'm', KeyMute},
+};
+
+std::optional<Key> letterKey(char32_t c)
+{
+    if (c >= U'A' && c <= U'Z')
+        c += U'a' - U'A';
+    if (c >= U'a' && c <= U'z')
+        return static_cast<Key>(KeyLetterA + static_cast<int>(c - U'a'));
+    return std::nullopt;
+}
 } // namespace
 
 std::optional<Key> keyFromCharacter(char32_t c)
@@ -48,6 +59,14 @@ std::optional<Key> keyFromCharacter(char32_t c)
             return typed.key;
     if (c >= U'0' && c <= U'9')
         return static_cast<Key>(Key0 + static_cast<int>(c - U'0'));
+    return letterKey(c);
+}
+
+std::optional<Key> keyForLetter(int key)
+{
+    for (const auto &typed : letterKeys)
+        if (isLetterKey(key) && typed.character == static_cast<char32_t>(letterOf(key)))
+            return typed.key;
     return std::nullopt;
 }
 
@@ -58,6 +77,8 @@ std::optional<Key> keyFromName(std::string_view name)
             return named.key;
     if (name.size() == 1 && name[0] >= '0' && name[0] <= '9')
         return static_cast<Key>(Key0 + (name[0] - '0'));
+    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z')
+        return letterKey(static_cast<char32_t>(name[0]));
     return std::nullopt;
 }
 

@@ -32,6 +32,10 @@ enum Key : int {
     KeyEnd,
     Key0 = 100, // Key0 + n is digit n
     Key9 = 109,
+    // A keyboard's letters, whatever their case: an open list jumps to names with them; where
+    // nothing takes a letter, the few that stand for keys (r g y b, m) act as those.
+    KeyLetterA = 200,
+    KeyLetterZ = 225,
 };
 
 inline bool isDigitKey(int key)
@@ -42,6 +46,16 @@ inline int digitOf(int key)
 {
     return key - Key0;
 }
+inline bool isLetterKey(int key)
+{
+    return key >= KeyLetterA && key <= KeyLetterZ;
+}
+inline char letterOf(int key)
+{
+    return static_cast<char>('a' + (key - KeyLetterA));
+}
+// The key a letter stands for where nothing takes it as a letter, if any.
+std::optional<Key> keyForLetter(int letterKey);
 inline bool isVolumeKey(int key)
 {
     return key >= KeyVolumeUp && key <= KeyMute;
@@ -51,10 +65,11 @@ inline bool isColourKey(int key)
     return key >= KeyRed && key <= KeyBlue;
 }
 
-// "ok", "exit", "up", ..., "red", ..., "0" to "9", "quit".
+// "ok", "exit", "up", ..., "red", ..., "0" to "9", "quit", and "a" to "z" for the letters.
 std::optional<Key> keyFromName(std::string_view name);
 // The key a typed character stands for, on every screen with a keyboard: Enter, Esc, Ctrl-C,
-// r g y b for the colour keys, + = - m for the volume, the digits.
+// + = - for the volume, the digits, and the letters (of which r g y b are the colour keys and
+// m mutes, where nothing takes them as letters).
 std::optional<Key> keyFromCharacter(char32_t c);
 // The colour name of a colour key ("red", ...), or null.
 const char *colourOf(int key);

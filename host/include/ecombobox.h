@@ -4,6 +4,9 @@
 // The plug-in is built with hidden visibility; what it uses of the host stays visible.
 #pragma GCC visibility push(default)
 
+#include <chrono>
+#include <string>
+
 #include <memory>
 #include <vector>
 
@@ -65,7 +68,10 @@ private:
 
 // A chooser: shows its current row; OK opens the list, the arrows choose, OK takes, Exit cancels.
 // In an open list up and down move a row (and wrap around its ends), left and right a page,
-// PgUp, PgDn, Home and End as on a keyboard.
+// PgUp, PgDn, Home and End as on a keyboard, and a keyboard's letters move to the next name
+// that starts with them (letters typed within a second of each other make one beginning).
+// Digits choose the row of that number, as channel numbers do on a box: digits typed within a
+// second of each other make one number.
 class eComboBox : public eButton, public eListBoxBase
 {
 public:
@@ -100,11 +106,17 @@ private:
     void showCurrent();
     void highlight(int index);
     int screenBottom() const;
+    bool chooseByNumber(int digit);
+    void jumpToLetter(char letter);
 
     int openEntries;
     int current = -1;
     bool open = false;
     int highlighted = -1;
+    // What was typed lately: the number so far, the beginning of a name so far, and when.
+    int typedNumber = 0;
+    std::string typedStart;
+    std::chrono::steady_clock::time_point typedAt{};
 };
 
 #pragma GCC visibility pop

@@ -357,22 +357,74 @@ TEST_F(ToolkitTest, DumpWritesTextsInUtf8AndEscapesWhatATerminalWouldObey)
     }
 }
 
-// The characters a keyboard types stand for the same keys on the terminal and in the window.
+// The characters a keyboard types stand for the same keys on the terminal and in the window;
+// letters are letters first, and r g y b m stand for keys where nothing takes them as letters.
 TEST(KeyTable, TypedCharactersAreTheRemoteControlsKeys)
 {
+    const auto letter = [](char c) { return gui::Key(gui::KeyLetterA + (c - 'a')); };
     const std::pair<char32_t, gui::Key> keys[] = {
-        {U'\r', gui::KeyOk},        {U'\n', gui::KeyOk},
-        {27, gui::KeyExit},         {3, gui::KeyQuit},
-        {U'r', gui::KeyRed},        {U'g', gui::KeyGreen},
-        {U'y', gui::KeyYellow},     {U'b', gui::KeyBlue},
-        {U'+', gui::KeyVolumeUp},   {U'=', gui::KeyVolumeUp},
-        {U'-', gui::KeyVolumeDown}, {U'm', gui::KeyMute},
-        {U'0', gui::Key0},          {U'7', gui::Key(gui::Key0 + 7)},
+        {U'\r', gui::KeyOk},
+        {U'\n', gui::KeyOk},
+        {27, gui::KeyExit},
+        {3, gui::KeyQuit},
+        {U'r', letter('r')},
+        {U'R', letter('r')},
+        {U'a', letter('a')},
+        {U'z', letter('z')},
+        {U'+', gui::KeyVolumeUp},
+        {U'=', gui::KeyVolumeUp},
+        {U'-', gui::KeyVolumeDown},
+        {U'0', gui::Key0},
+        {U'7', gui::Key(gui::Key0 + 7)},
     };
     for (const auto &[typed, key] : keys)
         EXPECT_EQ(gui::keyFromCharacter(typed), key) << static_cast<int>(typed);
-    for (char32_t other : {U'a', U'R', U' ', U'\u00e4', char32_t(0x1F3B5)})
+    for (char32_t other : {U' ', U'\u00e4', char32_t(0x1F3B5), U'@', U'['})
         EXPECT_EQ(gui::keyFromCharacter(other), std::nullopt) << static_cast<int>(other);
+    const std::pair<char, gui::Key> standFor[] = {{'r', gui::KeyRed},
+                                                  {'g', gui::KeyGreen},
+                                                  {'y', gui::KeyYellow},
+                                                  {'b', gui::KeyBlue},
+                                                  {'m', gui::KeyMute}};
+    for (const auto &[typed, key] : standFor)
+        EXPECT_EQ(gui::keyForLetter(letter(typed)), key) << typed;
+    EXPECT_EQ(gui::keyForLetter(letter('a')), std::nullopt);
+}
+
+// Channel numbers and type-ahead: digits choose a row by its number, letters in an open list
+// jump to the next name that starts with them.
+TEST(ComboBox, DigitsChooseByNumberAndLettersJumpInAnOpenList)
+{
+    eWindow window(0);
+    auto *combo = new eComboBox(&window, 4);
+    const std::vector<std::string> names = {"Alpha", "beta", "Bravo", "Charlie", "alto"};
+    for (int i = 0; i < 40; ++i)
+        new eListBoxEntryText(combo, i < 5 ? names[i] : "Station " + std::to_string(i + 1), nullptr,
+                              0, eString(), 0);
+    const auto press = [&](const char *name) { combo->handleKey(*gui::keyFromName(name)); };
+    press("7");
+    EXPECT_EQ(combo->getCurrentIndex(), 6) << "7 alone: the seventh";
+    press("1");
+    press("2");
+    EXPECT_EQ(combo->getCurrentIndex(), 11) << "1 then 2: the twelfth";
+    press("4");
+    press("5");
+    EXPECT_EQ(combo->getCurrentIndex(), 4) << "45 is past the list's end: 4 then 5 alone";
+    press("0");
+    EXPECT_EQ(combo->getCurrentIndex(), 4) << "a number that names no row changes nothing";
+
+    press("ok"); // opens the list at the current row, "alto"
+    press("a");
+    EXPECT_EQ(combo->getHighlighted(), 0) << "the next name with a, around the end";
+    press("a");
+    EXPECT_EQ(combo->getHighlighted(), 4) << "the same letter again: the one after it";
+    press("home");
+    press("b");
+    press("r");
+    EXPECT_EQ(combo->getHighlighted(), 2) << "b then r: the first name that starts with br";
+    EXPECT_TRUE(combo->isOpen()) << "r is a letter in an open list, not the red key";
+    press("ok");
+    EXPECT_EQ(combo->getCurrentIndex(), 2);
 }
 
 } // namespace
