@@ -4,6 +4,8 @@
 #define QUENLORA_COMMON_BOX_FILES_H
 
 #define STATIONS_FILE "/var/etc/stations.xml"
+// The list a Download replaced.
+#define STATIONS_BACKUP_FILE "/var/etc/stations.xml.bak"
 #define PLAYLIST_FILE "/tmp/qnlora.tmp"
 #define AUDIO_DEVICE "/dev/sound/dsp"
 

@@ -17,6 +17,10 @@ void QuenloDialog::playStream()
 {
     eDebug("QuenloDialog::playStream - start");
     eListBoxEntryText *entry = stationBox->getCurrent();
+    if (isPreviousListRow(entry)) {
+        bringBackPreviousList();
+        return;
+    }
     if (entry) {
         showPlayingButtons();
         setStatus(_("Locating Server..."));

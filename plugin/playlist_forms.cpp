@@ -314,6 +314,11 @@ PlaylistReading readPlaylist(const char *text, int length, const char *base,
     if (isHls(text, length))
         return playlistHls;
     plsEntries(text, length, base, entries);
+    if (!entries.empty()) {
+        // The first entry's line goes to the log as the PLS lookup has always printed it.
+        char value[PLAYLIST_VALUE_SIZE];
+        gettagIn(text, length, "File1", value);
+    }
     if (entries.empty() && !hasPlsSection(text, length))
         m3uEntries(text, length, base, entries);
     return entries.empty() ? playlistNoEntry : playlistEntry;

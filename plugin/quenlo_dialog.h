@@ -43,6 +43,9 @@ class QuenloDialog : public eWindow, public PlaybackDisplay
 
     void playStream();
     void rememberStation(eListBoxEntryText *station);
+    void offerPreviousListRow();
+    static bool isPreviousListRow(eListBoxEntryText *row);
+    void bringBackPreviousList();
     void chooseLastStation();
     void stopStream();
     void endPlayback();

@@ -2,9 +2,22 @@
 #include <boxpath.h>
 #include <ecombobox.h>
 
+#include <edebug.h>
+#include <emessagebox.h>
+#include <gettext.h>
+
 #include "box_files.h"
 #include "quenlo_dialog.h"
+#include "station_backup.h"
 #include "station_file.h"
+#include "widgets.h"
+
+namespace
+{
+// The key of the list's last row while a Download's replaced list is kept: that row brings
+// it back rather than playing.
+const char previousListRow[] = "previous station list";
+} // namespace
 
 void QuenloDialog::initialise()
 {
@@ -14,6 +27,8 @@ void QuenloDialog::initialise()
         parseStationFile(boxPath(STATIONS_FILE).c_str(), STATIONS_FILE, false, error);
     if (!fresh) {
         setError(error.c_str());
+        if (!stationBox->getCount())
+            offerPreviousListRow(); // a file that is missing or spoilt: the kept one may help
         return;
     }
     // The station chosen stays chosen when the new list still has it (copied: it lives in the
@@ -29,8 +44,42 @@ void QuenloDialog::initialise()
     parser = fresh;
     stationBox->clearList();
     loadStations(parser->RootNode());
+    offerPreviousListRow();
     if (hadChoice)
         chooseStation(chosenName, chosenAddress);
+}
+
+void QuenloDialog::offerPreviousListRow()
+{
+    if (hasStationBackup())
+        new eListBoxEntryText(stationBox, _("[ Bring back the previous station list ]"),
+                              (void *)previousListRow, 0, eString(), 0);
+}
+
+bool QuenloDialog::isPreviousListRow(eListBoxEntryText *row)
+{
+    return row && row->getKey() == (void *)previousListRow;
+}
+
+// The list a Download replaced takes the current one's place, which is kept in turn.
+void QuenloDialog::bringBackPreviousList()
+{
+    eMessageBox box(_("Bring back the station list from before the last download?\nThe list "
+                      "shown now is kept in its place."),
+                    _("Previous list"),
+                    eMessageBox::btYes | eMessageBox::btNo | eMessageBox::iconQuestion,
+                    eMessageBox::btOK, 0);
+    box.show();
+    const int answer = box.exec();
+    box.hide();
+    if (answer != eMessageBox::btYes)
+        return;
+    if (!restoreStationBackup()) {
+        setError(_("The previous station list could not be brought back."));
+        return;
+    }
+    initialise();
+    setStatus(_("The previous station list is back."));
 }
 
 // The row with this name and address, else the first with this address; none: as it is.
@@ -39,6 +88,8 @@ void QuenloDialog::chooseStation(const eString &name, const eString &address)
     int sameAddress = -1;
     for (int i = 0; i < stationBox->getCount(); ++i) {
         eListBoxEntryText *row = (eListBoxEntryText *)stationBox->entryAt(i);
+        if (isPreviousListRow(row))
+            continue;
         const eString key = row->getKey() ? (const char *)row->getKey() : "";
         if (key != address)
             continue;

@@ -17,6 +17,7 @@
 #include "radio_browser.h"
 #include "settings_dialog.h"
 #include "shell_words.h"
+#include "station_backup.h"
 #include "station_file.h"
 
 namespace
@@ -94,14 +95,18 @@ bool fetchDirectory(eAtomicFile &replacement, const char *directory, int limit)
         return false;
     if (radioBrowser && !convertRadioBrowserAnswer(replacement.temporaryPath(), limit))
         return false;
-    return isStationDirectory(replacement.temporaryPath()) && replacement.commit();
+    // The list the listener had is kept before it is replaced: the main window brings it back.
+    return isStationDirectory(replacement.temporaryPath()) && keepStationBackup() &&
+           replacement.commit();
 }
 } // namespace
 
 void QuenloSettingsDialog::download()
 {
     // The default named is OK, which this box does not show, so the focus starts on Yes.
-    eMessageBox box(_("Do you want to replace /var/etc/stations.xml?"), _("Replace"),
+    eMessageBox box(_("Do you want to replace /var/etc/stations.xml?\nThe list it holds now is "
+                      "kept: the last row of the station list brings it back."),
+                    _("Replace"),
                     eMessageBox::btYes | eMessageBox::btNo | eMessageBox::iconQuestion,
                     eMessageBox::btOK, 0);
     box.show();

@@ -29,6 +29,9 @@ const std::string freshDirectory =
     "<entry Playstring=\"http://d.example/2.pls\"><Name>Fresh Two</Name></entry>"
     "</playlist></WinampXML>\n";
 
+// The station list's last row while a replaced list is kept.
+const char *const previousListRow = "[ Bring back the previous station list ]";
+
 const char *const directoryAddress =
     "http://www.shoutcast.com/sbin/xmllister.phtml?service=quenlora&no_compress=1&limit=";
 
@@ -121,19 +124,38 @@ TEST_F(DownloadTest, SuccessReplacesTheFileAndTheListChangesOnceTheWindowCloses)
     EXPECT_THAT(settingsStatusTexts(), ElementsAre("Downloading XML...", "Download complete..."));
     EXPECT_THAT(boxTitles(), ElementsAre("Quenlora v1.0...", "Settings...", "Replace"));
     ASSERT_NE(runTitled("Replace"), nullptr);
-    EXPECT_EQ(runTitled("Replace")->message, "Do you want to replace /var/etc/stations.xml?");
+    EXPECT_EQ(runTitled("Replace")->message,
+              "Do you want to replace /var/etc/stations.xml?\nThe list it holds now is kept: the "
+              "last row of the station list brings it back.");
     EXPECT_EQ(runTitled("Replace")->flags, 76);
     EXPECT_THAT(askedFor(), ElementsAre(std::string(directoryAddress) + "100"));
     EXPECT_THAT(server.requests().at(0), HasSubstr("\"Host\": \"www.shoutcast.com\""));
 
     EXPECT_THAT(rowsBeforeClosing, ElementsAre("Alpha", "Beta"));
     EXPECT_EQ(fileBeforeClosing, freshDirectory);
-    EXPECT_THAT(rowTexts(), ElementsAre("Fresh One", "Fresh Two"));
-    EXPECT_THAT(rowKeys(), ElementsAre("http://d.example/1.pls", "http://d.example/2.pls"));
-    EXPECT_THAT(filesBeside(), ElementsAre("quenlora.conf", "stations.xml"));
+    EXPECT_THAT(rowTexts(), ElementsAre("Fresh One", "Fresh Two", previousListRow));
+    EXPECT_THAT(rowKeys(), ElementsAre("http://d.example/1.pls", "http://d.example/2.pls",
+                                       "previous station list"));
+    EXPECT_THAT(filesBeside(), ElementsAre("quenlora.conf", "stations.xml", "stations.xml.bak"));
+    EXPECT_EQ(readFile(box.file("var/etc/stations.xml.bak")), oldStations);
     struct stat st;
     ASSERT_EQ(stat(box.file("var/etc/stations.xml").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u) << "the new file keeps the old one's permissions";
+}
+
+// The list a Download replaced comes back from the main window's last row, and the
+// downloaded one is kept in its turn.
+TEST_F(DownloadTest, TheReplacedListIsBroughtBackFromTheMainWindow)
+{
+    serve(freshDirectory);
+    runMainWindow(downloadThen({"green", "ok", "up", "ok", "green", "ok", "exit"}));
+    EXPECT_THAT(settingsStatusTexts(), ElementsAre("Downloading XML...", "Download complete..."));
+    ASSERT_NE(runTitled("Previous list"), nullptr);
+    EXPECT_EQ(stationFile(), oldStations);
+    EXPECT_EQ(readFile(box.file("var/etc/stations.xml.bak")), freshDirectory);
+    EXPECT_THAT(rowTexts(), ElementsAre("Alpha", "Beta", previousListRow));
+    EXPECT_EQ(statusBar()->getText(), "The previous station list is back.")
+        << "the row plays nothing";
 }
 
 TEST_F(DownloadTest, WithoutAStationFileTheDownloadMakesOne)
@@ -164,7 +186,7 @@ TEST_F(DownloadTest, AStationFileThatIsALinkStaysALinkToTheNewList)
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(readFile(own), freshDirectory);
-    EXPECT_THAT(rowTexts(), ElementsAre("Fresh One", "Fresh Two"));
+    EXPECT_THAT(rowTexts(), ElementsAre("Fresh One", "Fresh Two", previousListRow));
 }
 
 class DeclineTest : public DownloadTest, public testing::WithParamInterface<const char *>
@@ -356,7 +378,8 @@ TEST_F(DownloadTest, RadioBrowserChosenInTheWindowIsAskedAndItsStationsListed)
               "  <station name=\"Resolved\" url=\"http://r.example/stream\" codec=\"MP3\" "
               "bitrate=\"128\" country=\"Germany\"/>\n"
               "</stations>\n");
-    EXPECT_THAT(rowTexts(), ElementsAre("Caf\xc3\xa9 & \"Jazz\"", "AAC One", "Resolved"));
+    EXPECT_THAT(rowTexts(),
+                ElementsAre("Caf\xc3\xa9 & \"Jazz\"", "AAC One", "Resolved", previousListRow));
     EXPECT_THAT(readFile(box.file("var/etc/quenlora.conf")),
                 HasSubstr("/quenlora/directory=radiobrowser\n"));
 }
@@ -372,7 +395,7 @@ TEST_F(RadioBrowserTest, TheStoredChoiceAndTheLimitAreUsed)
     EXPECT_THAT(askedFor(), ElementsAre(HasSubstr("all.api.radio-browser.info/xml/stations/search?"
                                                   "order=votes&reverse=true&hidebroken=true"
                                                   "&limit=7")));
-    EXPECT_THAT(rowTexts(), ElementsAre("S0", "S1", "S2", "S3", "S4", "S5", "S6"));
+    EXPECT_THAT(rowTexts(), ElementsAre("S0", "S1", "S2", "S3", "S4", "S5", "S6", previousListRow));
 }
 
 class RadioBrowserFailureTest : public RadioBrowserTest, public testing::WithParamInterface<Failure>
