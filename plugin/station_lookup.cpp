@@ -345,7 +345,7 @@ void StationLookup::entryFailed(const char *reason)
         level = (int)lists.size();
         if (lists.empty())
             break;
-        reason = _("no entry of its playlist answered");
+        reason = "no entry of its playlist answered";
     }
     eDebug("no entry answered with a stream; playing the first that failed");
     playAddress(firstFailed.c_str());

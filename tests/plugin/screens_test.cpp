@@ -81,11 +81,21 @@ TEST_P(ScreensTest, EveryCaptionOfTheSettingsWindowShowsWhole)
 
 TEST_P(ScreensTest, EveryCaptionOfTheMessageBoxesShowsWhole)
 {
-    eMessageBox question(
-        dcgettext(nullptr, "Do you want to replace /var/etc/stations.xml?", LC_MESSAGES),
-        dcgettext(nullptr, "Replace", LC_MESSAGES),
-        eMessageBox::btYes | eMessageBox::btNo | eMessageBox::iconQuestion);
+    eMessageBox question(dcgettext(nullptr,
+                                   "Do you want to replace /var/etc/stations.xml?\nThe list it "
+                                   "holds now is kept: the last row of the station list brings "
+                                   "it back.",
+                                   LC_MESSAGES),
+                         dcgettext(nullptr, "Replace", LC_MESSAGES),
+                         eMessageBox::btYes | eMessageBox::btNo | eMessageBox::iconQuestion);
     expectWholeCaptions(question);
+    eMessageBox previous(dcgettext(nullptr,
+                                   "Bring back the station list from before the last download?\n"
+                                   "The list shown now is kept in its place.",
+                                   LC_MESSAGES),
+                         dcgettext(nullptr, "Previous list", LC_MESSAGES),
+                         eMessageBox::btYes | eMessageBox::btNo | eMessageBox::iconQuestion);
+    expectWholeCaptions(previous);
     eMessageBox error(dcgettext(nullptr, "Can't connect!", LC_MESSAGES), "Error!",
                       eMessageBox::btOK | eMessageBox::iconError);
     expectWholeCaptions(error);
