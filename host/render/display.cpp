@@ -295,9 +295,14 @@ void paintWidget(WindowGrid &grid, const Placed &p, bool focused, int windowRigh
     default:
         break;
     }
-    const int width = c.rows > 1 ? windowRight - column : 0; // one row: no wrapping
+    // The rows the widget may draw on: its own, as far as another widget's first row does not
+    // take one (the main window's labels are taller than the rows between them).
+    int rows = 1;
+    while (rows < c.rows && grid.mayDraw(w, c.row + rows, column))
+        ++rows;
+    const int width = rows > 1 ? windowRight - column : 0; // one row: no wrapping
     const auto cells = [](const std::wstring &text) { return cellWidth(text); };
-    const auto lines = wrappedLines(view.text, width, cells, true, static_cast<size_t>(c.rows));
+    const auto lines = wrappedLines(view.text, width, cells, true, static_cast<size_t>(rows));
     for (size_t i = 0; i < lines.size(); ++i) {
         const int row = c.row + static_cast<int>(i);
         grid.write(w, row, column, fittedToCells(lines[i], grid.room(w, row, column, windowRight)),

@@ -150,6 +150,7 @@ SDL_Rect textClip(const eWidget &widget, const eWidget &window)
     const SDL_Rect own = rectOf(widget, window);
     const SDL_Rect client = clientRect(window);
     int right = client.x + client.w;
+    int bottom = own.y + own.h;
     for (const eWidget *other : window.getChildren()) {
         if (other == &widget || !other->isShown() || other->getSize().width() <= 0)
             continue;
@@ -157,10 +158,15 @@ SDL_Rect textClip(const eWidget &widget, const eWidget &window)
         const bool beside = r.y < own.y + own.h && own.y < r.y + r.h;
         if (beside && r.x >= own.x + own.w / 2 && r.x > own.x)
             right = std::min(right, r.x);
+        // A widget that starts below this one's top, within its columns, ends its lines: a
+        // label taller than the rows between them (the main window's) draws no line over it.
+        const bool below = r.y > own.y && r.x < own.x + own.w && own.x < r.x + r.w;
+        if (below)
+            bottom = std::min(bottom, r.y);
     }
     // Never beyond the window: a widget that reaches past its edge is cut there.
     const int width = std::min(std::max(own.w, right - own.x), client.x + client.w - own.x);
-    return {own.x, own.y, std::max(width, 0), own.h};
+    return {own.x, own.y, std::max(width, 0), bottom - own.y};
 }
 
 } // namespace
@@ -297,8 +303,9 @@ void PixelDisplay::paintWidget(const eWidget &widget, const eWidget &window, boo
                  {r.x, r.y, r.w - captionMargin, r.h});
         return;
     }
-    const SDL_Rect clip = textClip(widget, window);
-    if (r.h < 2 * lineHeight) {
+    SDL_Rect clip = textClip(widget, window);
+    if (clip.h < 2 * lineHeight) {
+        clip.h = std::max(clip.h, lineHeight); // one line, whatever lies below
         pen.text(face, view.text, x, textY, textColour, clip);
         return;
     }
@@ -306,7 +313,7 @@ void PixelDisplay::paintWidget(const eWidget &widget, const eWidget &window, boo
     const auto pixelsWide = [&](const std::wstring &text) {
         return pen.line(face, text, static_cast<size_t>(r.w) + 1).width();
     };
-    const size_t rows = static_cast<size_t>(r.h / std::max(1, lineHeight));
+    const size_t rows = static_cast<size_t>(clip.h / std::max(1, lineHeight));
     int y = r.y;
     for (const std::wstring &line : wrappedLines(view.text, r.w, pixelsWide, false, rows)) {
         pen.text(face, line, x, y, textColour, clip);

@@ -79,9 +79,13 @@ std::optional<IconView> iconOf(const eWidget &window)
     return std::nullopt;
 }
 
-std::vector<std::wstring> wrappedLines(const std::wstring &text, int width,
-                                       const std::function<int(const std::wstring &)> &measure,
-                                       bool breakWords, size_t most)
+namespace
+{
+const wchar_t ellipsis = L'\u2026';
+
+std::vector<std::wstring> firstLines(const std::wstring &text, int width,
+                                     const std::function<int(const std::wstring &)> &measure,
+                                     bool breakWords, size_t most)
 {
     std::vector<std::wstring> lines;
     size_t start = 0;
@@ -126,6 +130,26 @@ std::vector<std::wstring> wrappedLines(const std::wstring &text, int width,
         }
         if (lines.size() < most)
             lines.push_back(line);
+    }
+    return lines;
+}
+} // namespace
+
+std::vector<std::wstring> wrappedLines(const std::wstring &text, int width,
+                                       const std::function<int(const std::wstring &)> &measure,
+                                       bool breakWords, size_t most)
+{
+    if (most == 0)
+        return {};
+    if (most == std::wstring::npos)
+        return firstLines(text, width, measure, breakWords, most);
+    // One line more than asked tells whether text goes on past them.
+    std::vector<std::wstring> lines = firstLines(text, width, measure, breakWords, most + 1);
+    if (lines.size() > most) {
+        const bool more = !lines.back().empty();
+        lines.pop_back();
+        if (more)
+            lines.back() += ellipsis;
     }
     return lines;
 }

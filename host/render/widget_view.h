@@ -59,7 +59,8 @@ std::optional<IconView> iconOf(const eWidget &window);
 // Text broken at its line feeds and, where a line is wider than width (as measure tells), at
 // the blank before the word that does not fit; a word wider than a whole line is broken
 // inside only with breakWords. Width 0 or less: at the line feeds only, nothing measured. At
-// most `most` lines.
+// most `most` lines: where the text goes on past them, the last one ends in an ellipsis (and
+// may then be too wide by it, for the caller to cut, again with an ellipsis).
 std::vector<std::wstring> wrappedLines(const std::wstring &text, int width,
                                        const std::function<int(const std::wstring &)> &measure,
                                        bool breakWords, size_t most = std::wstring::npos);

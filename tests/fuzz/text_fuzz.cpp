@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzedDataProvider input(data, size);
     const int width = input.ConsumeIntegralInRange(-2, 120);
     const bool breakWords = input.ConsumeBool();
+    const size_t most = input.ConsumeIntegralInRange<size_t>(1, 4);
     const std::wstring text = render::displayText(input.ConsumeRemainingBytesAsString());
     for (wchar_t c : text)
         check(c == L'\n' || !render::isControl(c), "a control character shown");
@@ -56,5 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                   "a line wider than the width");
     }
     check(withoutBlanks(joined) == withoutBlanks(text), "wrapping lost or made up a character");
+
+    // At most `most` lines; a text cut short says so with an ellipsis at the end of the last.
+    const std::vector<std::wstring> few =
+        render::wrappedLines(text, width, measure, breakWords, most);
+    check(few.size() <= most, "more lines than asked for");
+    if (lines.size() > few.size() && !lines[few.size()].empty())
+        check(!few.empty() && !few.back().empty() && few.back().back() == L'\u2026',
+              "a text cut short without an ellipsis");
     return 0;
 }

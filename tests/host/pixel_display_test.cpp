@@ -83,6 +83,37 @@ TEST_F(PixelDisplayTest, ALongLineShowsAsItsBeginning)
     window.hide();
 }
 
+// The main window's labels are 35 pixels high, 20 apart: a long text in one stops above the
+// next, whose rows of pixels stay as they are without it.
+TEST_F(PixelDisplayTest, ALabelsLinesStopAboveTheLabelBelowIt)
+{
+    eWindow window(0);
+    eLabel *upper = labelInWindow(window, 130, 80, 370);
+    auto *lower = new eLabel(&window);
+    lower->move(ePoint(130, 100));
+    lower->resize(eSize(370, 35));
+    const int width = gui::Desktop::width;
+    const auto rowsOf = [&](const std::vector<Uint32> &all, int y) {
+        return std::vector<Uint32>(all.begin() + y * width, all.begin() + (y + 1) * width);
+    };
+    const std::vector<Uint32> empty = picture();
+    lower->setText("Jazg");
+    const std::vector<Uint32> withLower = picture();
+    std::vector<int> lowerRows; // the rows of pixels the lower label's text takes
+    for (int y = 0; y < gui::Desktop::height; ++y)
+        if (rowsOf(withLower, y) != rowsOf(empty, y))
+            lowerRows.push_back(y);
+    ASSERT_FALSE(lowerRows.empty());
+    lower->setText("");
+    upper->setText(repeated("word ", 60));
+    const std::vector<Uint32> longText = picture();
+    EXPECT_FALSE(longText == empty) << "the text is drawn";
+    for (int y : lowerRows)
+        EXPECT_TRUE(rowsOf(longText, y) == rowsOf(empty, y))
+            << "drawn over the label below, row " << y;
+    window.hide();
+}
+
 // An open list lies over the widgets below its chooser, and over the window's edge: what they
 // show does not change the picture while it is open.
 TEST_F(PixelDisplayTest, AnOpenListCoversWhatLiesBelowItsChooser)

@@ -277,4 +277,48 @@ TEST_F(DialogTest, TheStationLastPlayedIsChosenAgainAtTheNextStart)
     EXPECT_EQ(chooser()->getCurrentIndex(), 0) << "a station no longer listed: the first";
 }
 
+// A title of 300 characters on a 100 x 30 terminal: the song's rows end in an ellipsis, and the
+// name's and the genre's rows, one each, keep the rows below them for the labels there.
+TEST_F(DialogTest, LongTextsEndInAnEllipsisAndLeaveTheRowsBelowThem)
+{
+    writeStations(threeStations);
+    ScreenCapture screenCapture(30, 100);
+    const render::MemoryCanvas &canvas = screenCapture.canvas;
+    QuenloDialog &d = makeDialog();
+    d.show();
+    std::string words;
+    for (int i = 0; words.size() < 300; ++i)
+        words += "word" + std::to_string(i) + " ";
+    words = words.substr(0, 300);
+    eString title = words, name = "Name " + words, genre = "Genre " + words;
+    d.setStreamTitle(title);
+    d.setIcyName(name);
+    d.setIcyGenre(genre);
+
+    std::vector<std::string> rows;
+    for (int r = 0; r < canvas.rows(); ++r)
+        rows.push_back(canvas.rowText(r));
+    const auto rowWith = [&](const std::string &text) {
+        for (size_t r = 0; r < rows.size(); ++r)
+            if (rows[r].find(text) != std::string::npos)
+                return static_cast<int>(r);
+        return -1;
+    };
+    const std::string ellipsis = "\xe2\x80\xa6";
+    const int nameRow = rowWith("Stream Title:");
+    const int genreRow = rowWith("Stream Genre:");
+    const int songRow = rowWith("Current Song:");
+    ASSERT_GE(nameRow, 0) << canvas.text();
+    ASSERT_EQ(genreRow, nameRow + 1) << canvas.text();
+    ASSERT_EQ(songRow, genreRow + 1) << canvas.text();
+    EXPECT_NE(rows[nameRow].find("Name word0"), std::string::npos) << canvas.text();
+    EXPECT_NE(rows[genreRow].find("Genre word0"), std::string::npos) << canvas.text();
+    for (int r : {nameRow, genreRow})
+        EXPECT_NE(rows[r].find(ellipsis), std::string::npos) << canvas.text();
+    // The song's text: one or two rows, the last ending in the ellipsis, nothing after them.
+    const bool twoRows = rows[songRow + 1].find("word") != std::string::npos;
+    EXPECT_NE(rows[songRow + (twoRows ? 1 : 0)].find(ellipsis), std::string::npos) << canvas.text();
+    EXPECT_EQ(rows[songRow + (twoRows ? 2 : 1)].find("word"), std::string::npos) << canvas.text();
+}
+
 } // namespace
