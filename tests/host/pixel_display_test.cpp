@@ -92,6 +92,9 @@ TEST_F(PixelDisplayTest, ALabelsLinesStopAboveTheLabelBelowIt)
     auto *lower = new eLabel(&window);
     lower->move(ePoint(130, 100));
     lower->resize(eSize(370, 35));
+    // The main window's face: two of its lines fit in 35 pixels.
+    upper->setFont(gFont("Nimbus", 16));
+    lower->setFont(gFont("Nimbus", 16));
     const int width = gui::Desktop::width;
     const auto rowsOf = [&](const std::vector<Uint32> &all, int y) {
         return std::vector<Uint32>(all.begin() + y * width, all.begin() + (y + 1) * width);
