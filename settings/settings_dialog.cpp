@@ -1,5 +1,7 @@
 #include "settings_dialog.h"
 
+#include <string.h>
+
 #include <econfig.h>
 #include <edebug.h>
 #include <gettext.h>
@@ -12,14 +14,19 @@
 namespace
 {
 
-// The directories Download can ask, as the chooser shows them (not translated: names).
+// The directories Download can ask, as the chooser shows them (not translated: names), and
+// the captions that name the one chosen.
 struct Directory {
     const char *name;
     const char *const *key;
+    const char *limitCaption;
+    const char *hint;
 };
 const Directory directories[] = {
-    {"SHOUTcast", &shoutcastKey},
-    {"Radio Browser", &radioBrowserKey},
+    {"SHOUTcast", &shoutcastKey, N_("SHOUTcast download limit:"),
+     N_("Press download button to download SHOUTcast playlist.")},
+    {"Radio Browser", &radioBrowserKey, N_("Radio Browser limit:"),
+     N_("Press download button to download the Radio Browser list.")},
 };
 
 // A chooser below the fields, with its caption.
@@ -86,6 +93,7 @@ QuenloSettingsDialog::QuenloSettingsDialog() : eWindow(0)
             chosen = i;
     }
     directoryBox->setCurrent(chosen, false);
+    directoryBox->selchanged.connect(SigC::slot(*this, &QuenloSettingsDialog::directoryChosen));
 
     reconnectLabel = makeLabel(this, 10, 140, 220, 30, _("Reconnect after a drop:"));
     reconnectBox = makeChooser(this, 140);
@@ -113,6 +121,7 @@ QuenloSettingsDialog::QuenloSettingsDialog() : eWindow(0)
     }
 
     statusBar = makeStatusBar(this);
+    directoryChosen(directoryBox->getCurrent());
 
     eDebug("QuenloSettingsDialog::QuenloSettingsDialog - end");
 }
@@ -137,6 +146,18 @@ void QuenloSettingsDialog::save()
         return;
     }
     reject();
+}
+
+// The captions name the directory chosen, not always SHOUTcast.
+void QuenloSettingsDialog::directoryChosen(eListBoxEntryText *)
+{
+    const char *key = chosenDirectory();
+    for (unsigned i = 0; i < sizeof directories / sizeof directories[0]; ++i) {
+        if (strcmp(key, *directories[i].key))
+            continue;
+        limitLabel->setText(_(directories[i].limitCaption));
+        hintLabel->setText(_(directories[i].hint));
+    }
 }
 
 const char *QuenloSettingsDialog::chosenDirectory() const

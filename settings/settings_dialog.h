@@ -33,6 +33,7 @@ class QuenloSettingsDialog : public eWindow
 
     void save();
     void download();
+    void directoryChosen(eListBoxEntryText *row);
     // The directory Download asks: its stored key ("shoutcast" or "radiobrowser").
     const char *chosenDirectory() const;
     // Stores the chosen directory source where it differs from the stored one; false when the

@@ -10,6 +10,8 @@
 
 // Through the default text domain, in the messages category.
 #define _(text) dcgettext(nullptr, text, LC_MESSAGES)
+// Marks a text for translation where it is stored (a table), translated with _ where shown.
+#define N_(text) text
 
 #pragma GCC visibility pop
 

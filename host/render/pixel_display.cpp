@@ -205,7 +205,7 @@ void PixelDisplay::paintWindow(const eWidget &window)
     if (titleHeight > 0) {
         const SDL_Rect bar{whole.x, whole.y, whole.w, titleHeight};
         pen.fill(bar, titleColour);
-        TTF_Font *face = fonts.titleFace(std::max(10, titleHeight * 2 / 3));
+        TTF_Font *face = fitTitle(window).face;
         pen.text(face, displayText(window.getText()), bar.x + 8,
                  bar.y + (titleHeight - TTF_FontHeight(face)) / 2, textColour,
                  {bar.x + 4, bar.y, bar.w - 8, bar.h});
@@ -337,6 +337,21 @@ PixelDisplay::CaptionFit PixelDisplay::fitCaption(const eWidget &button)
          points > smallestCaptionPoints && pen.textWidth(face, caption) > room; --points)
         face = fonts.face(font.family, points - 1);
     return {face, pen.textWidth(face, caption) <= room};
+}
+
+PixelDisplay::CaptionFit PixelDisplay::fitTitle(const eWidget &window)
+{
+    const int titleHeight = window.titleBarHeight();
+    const int room = clientRect(window).w - 16;
+    const std::wstring title = displayText(window.getText());
+    Pen pen(pixels.get(), fonts);
+    // A title too wide for its bar (the minimised bar's instruction in a longer language) is
+    // drawn smaller, and cut only where even the smallest size is too wide.
+    int points = std::max(10, titleHeight * 2 / 3);
+    TTF_Font *face = fonts.titleFace(points);
+    while (points > smallestCaptionPoints && pen.textWidth(face, title) > room)
+        face = fonts.titleFace(--points);
+    return {face, pen.textWidth(face, title) <= room};
 }
 
 bool savePng(SDL_Surface *surface, const std::string &path, std::string &error)

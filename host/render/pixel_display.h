@@ -35,6 +35,8 @@ public:
         bool whole;
     };
     CaptionFit fitCaption(const eWidget &button);
+    // The same for a window's title in its title bar.
+    CaptionFit fitTitle(const eWidget &window);
 
     std::function<void()> onPainted;
 

@@ -11,6 +11,7 @@
 
 #include "dialog_fixture.h"
 #include "emessagebox.h"
+#include "minimised_dialog.h"
 #include "pixel_display.h"
 #include "settings_dialog.h"
 #include "text.h"
@@ -39,11 +40,14 @@ protected:
 
     // Every button of the window shows its caption whole, on both screens (those shown only
     // while playing, in pixels).
-    void expectWholeCaptions(eWidget &window)
+    void expectWholeCaptions(eWidget &window, int minimumCaptions = 0)
     {
         window.show();
         ScreenCapture terminal(24, 80);
         terminal.painter.paint();
+        // The title whole in its bar, on both screens.
+        EXPECT_TRUE(pixels.fitTitle(window).whole) << GetParam() << ": " << window.getText();
+        EXPECT_NE(terminal.canvas.find(window.getText()).first, -1) << terminal.canvas.text();
         int captions = 0;
         for (eWidget *button : driver.findAll("eButton", &window)) {
             const std::string caption = button->getText();
@@ -60,7 +64,7 @@ protected:
             const int end = at.second + 2 + render::cellWidth(render::displayText(caption));
             EXPECT_EQ(terminal.canvas.charAt(at.first, end), L' ') << terminal.canvas.text();
         }
-        EXPECT_GT(captions, 0);
+        EXPECT_GT(captions, minimumCaptions);
         window.hide();
     }
 
@@ -77,6 +81,12 @@ TEST_P(ScreensTest, EveryCaptionOfTheSettingsWindowShowsWhole)
 {
     QuenloSettingsDialog settings;
     expectWholeCaptions(settings);
+}
+
+TEST_P(ScreensTest, TheMinimisedBarShowsItsInstructionWhole)
+{
+    QuenloMinimisedDialog bar;
+    expectWholeCaptions(bar, -1);
 }
 
 TEST_P(ScreensTest, EveryCaptionOfTheMessageBoxesShowsWhole)

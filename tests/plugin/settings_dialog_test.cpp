@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "playback_fixture.h"
+#include "settings_dialog.h"
 #include "settings_fixture.h"
 #include "stream_probe.h"
 
@@ -227,6 +228,31 @@ INSTANTIATE_TEST_SUITE_P(Typing, TypedSizeTest,
                                          Typed{"above_the_maximum", {"9", "9"}, "65536"},
                                          Typed{"zero", {"0"}, "1024"}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The captions name the directory chosen: SHOUTcast's, or Radio Browser's once it is chosen
+// (or stored).
+TEST_F(SettingsTest, TheCaptionsNameTheDirectoryChosen)
+{
+    const auto captions = [&](const eWidget &window) {
+        const auto labels = driver.findAll("eLabel", &window);
+        return std::vector<std::string>{labels.at(0)->getText(), labels.back()->getText()};
+    };
+    {
+        QuenloSettingsDialog settings;
+        EXPECT_EQ(captions(settings),
+                  (std::vector<std::string>{"SHOUTcast download limit:",
+                                            "Press download button to download SHOUTcast "
+                                            "playlist."}));
+        static_cast<eComboBox *>(driver.findAll("eComboBox", &settings).at(0))->setCurrent(1, true);
+        EXPECT_EQ(captions(settings),
+                  (std::vector<std::string>{"Radio Browser limit:",
+                                            "Press download button to download the Radio "
+                                            "Browser list."}));
+    }
+    storeConfig("/quenlora/directory=radiobrowser\n");
+    QuenloSettingsDialog stored;
+    EXPECT_EQ(captions(stored).at(0), "Radio Browser limit:");
+}
 
 TEST_F(SettingsTest, ExitKeepsTheStoredSizeAndTheLimitIsNeverStored)
 {
