@@ -224,16 +224,26 @@ WindowLayout layOut(const eWidget *window, const Canvas &canvas)
     return layout;
 }
 
-// A frame just outside the window where the screen has room for it.
-void paintFrame(Canvas &canvas, const WindowLayout &layout, Style title)
+// A frame just outside the window where the screen has room for it. Its top line, above the
+// title bar, sets a window apart from one behind it, whose text would otherwise run on into
+// the title on the same row ("Current So  Error!").
+void paintFrame(Canvas &canvas, const WindowLayout &layout)
 {
     const bool left = layout.left > 0, right = layout.right < canvas.columns();
-    for (int r = layout.titleRow; r < layout.bottom; ++r) {
-        const bool titleBar = r == layout.titleRow;
+    if (layout.titleRow > 0) {
+        const int top = layout.titleRow - 1;
+        for (int c = layout.left; c < layout.right; ++c)
+            canvas.put(top, c, L'\u2500', Style{});
         if (left)
-            canvas.put(r, layout.left - 1, titleBar ? L' ' : L'\u2502', titleBar ? title : Style{});
+            canvas.put(top, layout.left - 1, L'\u250C', Style{});
         if (right)
-            canvas.put(r, layout.right, titleBar ? L' ' : L'\u2502', titleBar ? title : Style{});
+            canvas.put(top, layout.right, L'\u2510', Style{});
+    }
+    for (int r = layout.titleRow; r < layout.bottom; ++r) {
+        if (left)
+            canvas.put(r, layout.left - 1, L'\u2502', Style{});
+        if (right)
+            canvas.put(r, layout.right, L'\u2502', Style{});
     }
     if (layout.bottom >= canvas.rows() - 1)
         return;
@@ -349,7 +359,7 @@ void DisplayPainter::paintWindow(eWidget *window)
     WindowGrid grid(canvas, Cells{layout.titleRow, layout.left, layout.bottom - layout.titleRow,
                                   layout.right - layout.left});
     const Style title{Colour::Default, true, true};
-    paintFrame(canvas, layout, title);
+    paintFrame(canvas, layout);
     grid.fill(layout.titleRow, layout.left, layout.right - layout.left, title);
     grid.write(window, layout.titleRow, layout.left + 1,
                fittedToCells(displayText(window->getText()), layout.right - 1 - (layout.left + 1)),

@@ -321,4 +321,32 @@ TEST_F(DialogTest, LongTextsEndInAnEllipsisAndLeaveTheRowsBelowThem)
     EXPECT_EQ(rows[songRow + (twoRows ? 2 : 1)].find("word"), std::string::npos) << canvas.text();
 }
 
+// A box over the main window is framed on every side: its title row does not run on from the
+// main window's text on the same row.
+TEST_F(DialogTest, AnErrorBoxIsFramedApartFromTheWindowBehindIt)
+{
+    writeStations(threeStations);
+    ScreenCapture screenCapture(24, 80);
+    const render::MemoryCanvas &canvas = screenCapture.canvas;
+    QuenloDialog &d = makeDialog();
+    d.show();
+    std::pair<int, int> title{-1, -1};
+    wchar_t before = 0, above = 0;
+    std::string shown;
+    driver.onModalRun([&](const eWidget &) {
+        shown = canvas.text();
+        title = canvas.find("Error!");
+        if (title.first > 0 && title.second > 1) {
+            before = canvas.charAt(title.first, title.second - 2);
+            above = canvas.charAt(title.first - 1, title.second - 2);
+        }
+    });
+    driver.press({"ok"});
+    d.setError("Can't connect!");
+    driver.onModalRun(nullptr);
+    ASSERT_GT(title.first, 0) << shown;
+    EXPECT_EQ(before, L'\u2502') << shown;
+    EXPECT_EQ(above, L'\u250C') << shown;
+}
+
 } // namespace
