@@ -115,6 +115,24 @@ void m3uEntries(const char *text, int length, const char *base, PlaylistEntries 
     }
 }
 
+// Whether lines that are no addresses may be taken for relative entries: the text says it is
+// an M3U ("#EXTM3U"), or its address ends so. Other text (a page, a message) is no list of
+// files.
+bool isM3uForSure(const char *text, int length, const char *base)
+{
+    if (length >= 7 && !strncasecmp(text, "#EXTM3U", 7))
+        return true;
+    if (!base)
+        return false;
+    const char *end = base + strcspn(base, "?#");
+    for (const char *extension : {".m3u", ".m3u8"}) {
+        const size_t size = strlen(extension);
+        if ((size_t)(end - base) >= size && !strncasecmp(end - size, extension, size))
+            return true;
+    }
+    return false;
+}
+
 // Whether the text has a PLS's or a reference file's section line: its lines are keys, never
 // M3U entries.
 bool hasPlsSection(const char *text, int length)
@@ -320,6 +338,6 @@ PlaylistReading readPlaylist(const char *text, int length, const char *base,
         gettagIn(text, length, "File1", value);
     }
     if (entries.empty() && !hasPlsSection(text, length))
-        m3uEntries(text, length, base, entries);
+        m3uEntries(text, length, isM3uForSure(text, length, base) ? base : 0, entries);
     return entries.empty() ? playlistNoEntry : playlistEntry;
 }

@@ -23,7 +23,8 @@ enum PlaylistReading {
 
 // Reads the playlist text (length bytes, as downloaded from base, the address it came from
 // after redirects; the box's playlist file holds a copy for others, which is not read back).
-// Relative entries (and XSPF's xml:base) are taken against base. In M3U, XSPF and ASX only
+// Relative entries (and XSPF's xml:base) are taken against base; in an M3U only when it says
+// it is one ("#EXTM3U", or an address ending in .m3u or .m3u8). In M3U, XSPF and ASX only
 // entries that make http or https addresses count; a PLS gives its values whatever they are,
 // as it always has (keys in any letter case), in the order of their numbers. An XSPF or ASX
 // address ends at its first blank, as other players read it.

@@ -279,6 +279,26 @@ INSTANTIATE_TEST_SUITE_P(
                 {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Lines that are no addresses are relative entries only in what is known to be an M3U: by its
+// first line, or by its address.
+TEST(ReadPlaylist, RelativeLinesCountOnlyInAnM3u)
+{
+    const std::string text = "Hello world\nsong.mp3\n";
+    const struct {
+        const char *base;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"http://h/dir/answer", {}},
+        {"http://h/dir/list.M3U?x=1", {"http://h/dir/Hello%20world", "http://h/dir/song.mp3"}},
+        {"http://h/dir/list.m3u8", {"http://h/dir/Hello%20world", "http://h/dir/song.mp3"}},
+    };
+    for (const auto &c : cases) {
+        PlaylistEntries entries;
+        readPlaylist(text.data(), (int)text.size(), c.base, entries);
+        EXPECT_EQ(std::vector<std::string>(entries.begin(), entries.end()), c.entries) << c.base;
+    }
+}
+
 TEST(EncodedAddress, EncodesWhatCannotStandInAnAddressOnly)
 {
     EXPECT_EQ(encodedAddress("http://h/a b\"c'd\xe9%20?x=1&y=<2>|`"),
