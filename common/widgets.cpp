@@ -57,3 +57,15 @@ void showErrorBox(const eString &text)
     box.exec();
     box.hide();
 }
+
+bool askYesNo(const eString &question, const eString &title)
+{
+    // The default named is OK, which this box does not show, so the focus starts on Yes.
+    eMessageBox box(question, title,
+                    eMessageBox::btYes | eMessageBox::btNo | eMessageBox::iconQuestion,
+                    eMessageBox::btOK, 0);
+    box.show();
+    const int answer = box.exec();
+    box.hide();
+    return answer == eMessageBox::btYes;
+}

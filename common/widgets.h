@@ -24,4 +24,8 @@ eStatusBar *makeStatusBar(eWidget *parent);
 // the user has closed it.
 void showErrorBox(const eString &text);
 
+// The modal Yes/No box with the question and the question icon, the focus on Yes; whether the
+// answer was Yes (Exit answers No).
+bool askYesNo(const eString &question, const eString &title);
+
 #endif

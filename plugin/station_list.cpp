@@ -3,7 +3,6 @@
 #include <ecombobox.h>
 
 #include <edebug.h>
-#include <emessagebox.h>
 #include <gettext.h>
 
 #include "box_files.h"
@@ -64,15 +63,9 @@ bool QuenloDialog::isPreviousListRow(eListBoxEntryText *row)
 // The list a Download replaced takes the current one's place, which is kept in turn.
 void QuenloDialog::bringBackPreviousList()
 {
-    eMessageBox box(_("Bring back the station list from before the last download?\nThe list "
-                      "shown now is kept in its place."),
-                    _("Previous list"),
-                    eMessageBox::btYes | eMessageBox::btNo | eMessageBox::iconQuestion,
-                    eMessageBox::btOK, 0);
-    box.show();
-    const int answer = box.exec();
-    box.hide();
-    if (answer != eMessageBox::btYes)
+    if (!askYesNo(_("Bring back the station list from before the last download?\nThe list "
+                    "shown now is kept in its place."),
+                  _("Previous list")))
         return;
     if (!restoreStationBackup()) {
         setError(_("The previous station list could not be brought back."));

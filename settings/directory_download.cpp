@@ -9,7 +9,6 @@
 #include <boxpath.h>
 #include <eatomicfile.h>
 #include <edebug.h>
-#include <emessagebox.h>
 #include <esystem.h>
 #include <gettext.h>
 
@@ -19,6 +18,7 @@
 #include "shell_words.h"
 #include "station_backup.h"
 #include "station_file.h"
+#include "widgets.h"
 
 namespace
 {
@@ -103,16 +103,9 @@ bool fetchDirectory(eAtomicFile &replacement, const char *directory, int limit)
 
 void QuenloSettingsDialog::download()
 {
-    // The default named is OK, which this box does not show, so the focus starts on Yes.
-    eMessageBox box(_("Do you want to replace /var/etc/stations.xml?\nThe list it holds now is "
-                      "kept: the last row of the station list brings it back."),
-                    _("Replace"),
-                    eMessageBox::btYes | eMessageBox::btNo | eMessageBox::iconQuestion,
-                    eMessageBox::btOK, 0);
-    box.show();
-    const int answer = box.exec();
-    box.hide();
-    if (answer != eMessageBox::btYes)
+    if (!askYesNo(_("Do you want to replace /var/etc/stations.xml?\nThe list it holds now is "
+                    "kept: the last row of the station list brings it back."),
+                  _("Replace")))
         return;
 
     const int limit = limitNumber->getNumber();
