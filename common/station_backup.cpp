@@ -1,7 +1,6 @@
 #include "station_backup.h"
 
 #include <errno.h>
-#include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -11,29 +10,12 @@
 #include <estring.h>
 
 #include "box_files.h"
-
-namespace
-{
-// The whole file at path into bytes; false when it cannot be read (errno tells why).
-bool readWhole(const eString &path, eString &bytes)
-{
-    FILE *file = fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    char piece[65536];
-    size_t got;
-    while ((got = fread(piece, 1, sizeof piece, file)) > 0)
-        bytes.append(piece, got);
-    const bool whole = !ferror(file);
-    fclose(file);
-    return whole;
-}
-} // namespace
+#include "whole_file.h"
 
 bool keepStationBackup()
 {
     eString current;
-    if (!readWhole(boxPath(STATIONS_FILE), current)) {
+    if (!readWholeFile(boxPath(STATIONS_FILE).c_str(), current)) {
         if (errno == ENOENT)
             return true; // nothing to keep
         eDebug("%s cannot be read to keep it: %m", STATIONS_FILE);
@@ -57,11 +39,11 @@ bool restoreStationBackup()
 {
     eString kept;
     eString current;
-    if (!readWhole(boxPath(STATIONS_BACKUP_FILE), kept)) {
+    if (!readWholeFile(boxPath(STATIONS_BACKUP_FILE).c_str(), kept)) {
         eDebug("%s cannot be read: %m", STATIONS_BACKUP_FILE);
         return false;
     }
-    const bool hadCurrent = readWhole(boxPath(STATIONS_FILE), current);
+    const bool hadCurrent = readWholeFile(boxPath(STATIONS_FILE).c_str(), current);
     // Both new versions are written before either takes its place.
     eAtomicFile stations(boxPath(STATIONS_FILE).c_str());
     eAtomicFile backup(boxPath(STATIONS_BACKUP_FILE).c_str());

@@ -281,8 +281,6 @@ void StreamDecoder::outputReady(int)
         adjustReceiveBatch();
 }
 
-// The output may have stopped itself (the sound server ended): the run goes on without it,
-// and the status line says why.
 // The output could not be opened: the box's words for its own device, the output's own
 // reason for any other.
 void StreamDecoder::showNoOutput()
@@ -296,11 +294,12 @@ void StreamDecoder::showNoOutput()
     dialog->setStatus(text);
 }
 
+// The output has stopped itself for good (the sound server ended): the run ends, from the
+// main loop rather than inside the output's own signal.
 void StreamDecoder::outputLost(const char *reason)
 {
     eDebug("output failed! (%s)", reason);
     outputLossText.sprintf("%s: %s", _("Audio output failed"), reason);
-    dialog->setStatus(outputLossText);
     showingPlaying = false;
     outputLossTimer->start(0, true);
 }

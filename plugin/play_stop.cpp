@@ -72,10 +72,16 @@ void QuenloDialog::chooseLastStation()
 void QuenloDialog::stopStream()
 {
     endPlayback();
+    showStopped(_("Stopped."));
+}
+
+// Nothing plays: the now-playing lines cleared, the status, and the buttons of a stopped radio.
+void QuenloDialog::showStopped(const eString &status)
+{
     titleValue->setText(_("None"));
     genreValue->setText(_("None"));
     songValue->setText(_("None"));
-    setStatus(_("Stopped."));
+    setStatus(status);
     showStoppedButtons();
 }
 
@@ -110,11 +116,7 @@ eHTTPDataSource *QuenloDialog::playAnswer(eHTTPConnection *answered, const char 
 
 void QuenloDialog::playbackEnded(const eString &reason)
 {
-    titleValue->setText(_("None"));
-    genreValue->setText(_("None"));
-    songValue->setText(_("None"));
-    setStatus(reason);
-    showStoppedButtons();
+    showStopped(reason);
     // The status line may cut a long reason: the box shows it whole.
     showErrorBox(reason);
 }

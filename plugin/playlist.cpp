@@ -8,6 +8,7 @@
 #include <estring.h>
 
 #include "box_files.h"
+#include "whole_file.h"
 
 namespace
 {
@@ -52,17 +53,11 @@ char *strip(char *text)
 
 int gettag(char *tag, char *value)
 {
-    FILE *file = fopen(boxPath(PLAYLIST_FILE).c_str(), "r");
-    if (!file) {
+    eString text;
+    if (!readWholeFile(boxPath(PLAYLIST_FILE).c_str(), text)) {
         printf("GetTag Requested -> %s\n", tag);
         return -1;
     }
-    eString text;
-    char piece[4096];
-    size_t got;
-    while ((got = fread(piece, 1, sizeof piece, file)) > 0)
-        text.append(piece, got);
-    fclose(file);
     return gettagIn(text.data(), (int)text.size(), tag, value);
 }
 

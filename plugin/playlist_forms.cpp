@@ -133,19 +133,6 @@ bool isM3uForSure(const char *text, int length, const char *base)
     return false;
 }
 
-// Whether the text has a PLS's or a reference file's section line: its lines are keys, never
-// M3U entries.
-bool hasPlsSection(const char *text, int length)
-{
-    int at = 0;
-    eString line;
-    while (nextLine(text, length, &at, line))
-        if (!strncasecmp(line.c_str(), "[playlist]", 10) ||
-            !strncasecmp(line.c_str(), "[reference]", 11))
-            return true;
-    return false;
-}
-
 // A PLS key that names an entry: "File" (or a reference file's "Ref") and its number, in any
 // letter case, blanks and "=". *number and *value (trimmed) tell the entry.
 bool plsEntryLine(const eString &line, int *number, eString &value)
@@ -172,13 +159,17 @@ bool plsEntryLine(const eString &line, int *number, eString &value)
 }
 
 // A PLS's entries by their numbers; the first line of a number counts. A value that is no
-// address at all is kept, for the run to say what it makes of it.
-void plsEntries(const char *text, int length, const char *base, PlaylistEntries &entries)
+// address at all is kept, for the run to say what it makes of it. Returns whether the text has
+// a PLS's or a reference file's section line: its lines are keys then, never M3U entries.
+bool plsEntries(const char *text, int length, const char *base, PlaylistEntries &entries)
 {
     std::vector<std::pair<int, eString>> numbered;
+    bool section = false;
     int at = 0;
     eString line;
     while (nextLine(text, length, &at, line)) {
+        section = section || !strncasecmp(line.c_str(), "[playlist]", 10) ||
+                  !strncasecmp(line.c_str(), "[reference]", 11);
         int number;
         eString value;
         if (!plsEntryLine(line, &number, value) || value.empty() ||
@@ -199,6 +190,7 @@ void plsEntries(const char *text, int length, const char *base, PlaylistEntries 
         addEntry(entries,
                  webAddressOf(numbered[i].second, base, address) ? address : numbered[i].second);
     }
+    return section;
 }
 
 XMLTreeNode *childNamed(XMLTreeNode *node, const char *name)
@@ -331,13 +323,13 @@ PlaylistReading readPlaylist(const char *text, int length, const char *base,
         return readXmlPlaylist(text + start, length - start, base, entries);
     if (isHls(text, length))
         return playlistHls;
-    plsEntries(text, length, base, entries);
+    const bool plsSection = plsEntries(text, length, base, entries);
     if (!entries.empty()) {
         // The first entry's line goes to the log as the PLS lookup has always printed it.
         char value[PLAYLIST_VALUE_SIZE];
         gettagIn(text, length, "File1", value);
     }
-    if (entries.empty() && !hasPlsSection(text, length))
+    if (entries.empty() && !plsSection)
         m3uEntries(text, length, isM3uForSure(text, length, base) ? base : 0, entries);
     return entries.empty() ? playlistNoEntry : playlistEntry;
 }

@@ -50,6 +50,7 @@ class QuenloDialog : public eWindow, public PlaybackDisplay
     void stopStream();
     void endPlayback();
     void showPlayingButtons();
+    void showStopped(const eString &status);
     void showStoppedButtons();
 
     // In-process tests look at the current playback run.

@@ -102,12 +102,6 @@ bool looksLikeAudio(const char *data, int length)
            bitrate != 15 && sampleRate != 3;
 }
 
-// A transfer's failure in a few words.
-const char *reasonFor(int result)
-{
-    return transferProblem(result);
-}
-
 // Receives a playlist for the lookup; when the answer turns out to be a stream, it passes the
 // body on to the stream's own receiver, which it then owns.
 class PlaylistSink : public eHTTPDataSource
@@ -179,9 +173,9 @@ void StationLookup::fetch(const char *next)
     connection = eHTTPConnection::doRequest(address.c_str(), eApp, &error);
     if (!connection) {
         if (level == 0)
-            fail(reasonFor(error));
+            fail(transferProblem(error));
         else
-            entryFailed(reasonFor(error));
+            entryFailed(transferProblem(error));
         return;
     }
     connection->createDataSink.connect(SigC::slot(*this, &StationLookup::answered));
@@ -243,7 +237,7 @@ void StationLookup::received(eHTTPDataSource *sink, const char *data, int length
     // The rest is not read: a playlist's first entries are long past. The transfer ends before
     // what follows may open a box or start another.
     eDebug("the playlist is larger than %d bytes; reading the start", playlistLimit);
-    reached = connection->effectiveUrl.empty() ? address : connection->effectiveUrl;
+    reached = connection->effectiveUrl;
     delete release();
     readBody();
 }
@@ -252,13 +246,13 @@ void StationLookup::fetched(int result)
 {
     if (!connection)
         return; // handed over, or given up
-    reached = connection->effectiveUrl.empty() ? address : connection->effectiveUrl;
+    reached = connection->effectiveUrl;
     connection = 0; // it disposes of itself
     if (result != 0) {
         if (level == 0)
-            fail(reasonFor(result));
+            fail(transferProblem(result));
         else
-            entryFailed(reasonFor(result));
+            entryFailed(transferProblem(result));
         return;
     }
     readBody();

@@ -64,8 +64,10 @@ std::optional<Key> keyFromCharacter(char32_t c)
 
 std::optional<Key> keyForLetter(int key)
 {
+    if (!isLetterKey(key))
+        return std::nullopt;
     for (const auto &typed : letterKeys)
-        if (isLetterKey(key) && typed.character == static_cast<char32_t>(letterOf(key)))
+        if (typed.character == static_cast<char32_t>(letterOf(key)))
             return typed.key;
     return std::nullopt;
 }

@@ -76,7 +76,7 @@ public:
     std::map<eString, eString> responseHeaders;
     int statusCode = 0;
     eString reasonText;
-    // The address the last response came from, redirects followed.
+    // The address the last response came from, redirects followed; set with its head.
     eString effectiveUrl;
 
     // Once the response headers are in: asks for the body's receiver.

@@ -2,6 +2,9 @@
 #ifndef QUENLORA_TESTS_PLAYBACK_FIXTURE_H
 #define QUENLORA_TESTS_PLAYBACK_FIXTURE_H
 
+#include <chrono>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -69,6 +72,19 @@ protected:
 
     // Presses Play on the window; the station is looked up on the main loop.
     void pressPlay() { button("Play")->selected.emit(); }
+    // Presses Play and waits (10 s at most) for "Playing...": how long it took, printed with
+    // what, or nothing when it did not come.
+    std::optional<std::chrono::milliseconds> timeFromPlayToPlaying(const std::string &what)
+    {
+        const auto began = std::chrono::steady_clock::now();
+        pressPlay();
+        if (!driver.runUntil([&] { return status() == "Playing..."; }, std::chrono::seconds(10)))
+            return std::nullopt;
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - began);
+        std::cout << "from Play to Playing" << what << ": " << took.count() << " ms\n";
+        return took;
+    }
     // Presses Play and turns the loop until the lookup has ended: a run has started, or the
     // window offers Play again.
     void play()

@@ -136,14 +136,9 @@ TEST_F(PlaybackTest, APlaylistsEntriesAreTriedUntilOneAnswersWithAStream)
                                  server.url("status?code=404") + "\nFile3=" + stream + "\n");
     station(server.url("files/mirrors.pls"));
     makeDialog();
-    const auto began = std::chrono::steady_clock::now();
-    pressPlay();
-    ASSERT_TRUE(driver.runUntil([&] { return status() == "Playing..."; }, std::chrono::seconds(10)))
-        << status();
-    const auto took = std::chrono::steady_clock::now() - began;
-    std::cout << "from Play to Playing past two dead mirrors: "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
-    EXPECT_LT(took, std::chrono::seconds(3));
+    const auto took = timeFromPlayToPlaying(" past two dead mirrors");
+    ASSERT_TRUE(took) << status();
+    EXPECT_LT(*took, std::chrono::seconds(3));
     EXPECT_TRUE(driver.modalRuns().empty());
     ASSERT_TRUE(driver.runUntil([&] { return nowPlaying()[2] == "'Third'"; }));
     EXPECT_TRUE(log.contains("playlist entry 1 of 3: http://127.0.0.1:1/refused"));
@@ -223,14 +218,9 @@ TEST_F(PlaybackTest, AStationWhoseAddressIsTheStreamPlaysItAtOnce)
     const std::string mp3 = makeMp3({});
     station(server.url(streamOf(mp3, "metaint=8192&titles=T&name=Direct")));
     makeDialog();
-    const auto began = std::chrono::steady_clock::now();
-    pressPlay();
-    ASSERT_TRUE(driver.runUntil([&] { return status() == "Playing..."; }, std::chrono::seconds(10)))
-        << status();
-    const auto took = std::chrono::steady_clock::now() - began;
-    std::cout << "from Play to Playing: "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
-    EXPECT_LT(took, std::chrono::seconds(5)) << "no download that waits for a time limit";
+    const auto took = timeFromPlayToPlaying("");
+    ASSERT_TRUE(took) << status();
+    EXPECT_LT(*took, std::chrono::seconds(5)) << "no download that waits for a time limit";
     ASSERT_TRUE(waitForLog("ok, everything played.."));
     EXPECT_TRUE(captured() == mpg123Pcm(mp3)) << "the stream is played from its first byte";
     EXPECT_THAT(nowPlaying(), ElementsAre("Direct", "", "'T'"));
