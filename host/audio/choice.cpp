@@ -15,24 +15,49 @@ namespace audio
 
 namespace
 {
-struct KindName {
+// The OSS backend lives in the host itself: the box's device file, which "answers" when it
+// exists.
+bool ossAnswers(const std::string &device)
+{
+    struct stat st {
+    };
+    return stat(device.empty() ? boxPath(boxpaths::audioDevice).c_str() : device.c_str(), &st) == 0;
+}
+eAudioOutput *makeOss(const std::string &)
+{
+    return new OssOutput;
+}
+const Backend ossBackend{"oss", ossAnswers, makeOss};
+
+// Every output the host has, once: its kind, its name on the command line, and where its
+// backend is (the host itself, or a library loaded only when the output is chosen or tried).
+struct Output {
     Kind kind;
     const char *name;
-    const char *library; // the backend's own library, or null when it is in the host
+    const Backend *builtIn; // null: in the library below
+    const char *library;
 };
-constexpr KindName kinds[] = {
-    {Kind::Auto, "auto", nullptr},
-    {Kind::Oss, "oss", nullptr},
-    {Kind::Alsa, "alsa", "libquenlora-alsa.so"},
-    {Kind::Pulse, "pulse", "libquenlora-pulse.so"},
+constexpr Output outputs[] = {
+    {Kind::Auto, "auto", nullptr, nullptr},
+    {Kind::Oss, "oss", &ossBackend, nullptr},
+    {Kind::Alsa, "alsa", nullptr, "libquenlora-alsa.so"},
+    {Kind::Pulse, "pulse", nullptr, "libquenlora-pulse.so"},
 };
 
-const KindName &named(Kind kind)
+// What `auto` tries, in order, taking the first that answers: a box has its device file, a
+// desktop its sound server, or at least ALSA's default device.
+constexpr Kind autoOrder[] = {Kind::Oss, Kind::Pulse, Kind::Alsa};
+// Why `auto` found nothing, shown at Play by the OSS device it falls back to.
+const char *const nothingAnswered = "no sound output found: no PulseAudio server answers, "
+                                    "ALSA's default device does not open, and there is no OSS "
+                                    "device";
+
+const Output &named(Kind kind)
 {
-    for (const auto &k : kinds)
-        if (k.kind == kind)
-            return k;
-    return kinds[1];
+    for (const auto &output : outputs)
+        if (output.kind == kind)
+            return output;
+    return outputs[1];
 }
 
 // An output that cannot be opened, for a backend whose library could not be loaded.
@@ -64,15 +89,17 @@ struct InUse {
 };
 InUse current;
 
-// The backend in its library, loaded once and never unloaded (its outputs may outlive a
-// change of choice); null with the reason in error.
-const Backend *load(const KindName &kind, const std::string &moduleDir, std::string &error)
+// The output's backend: the host's own, or the one in its library, loaded once and never
+// unloaded (its outputs may outlive a change of choice); null with the reason in error.
+const Backend *load(const Output &output, const std::string &moduleDir, std::string &error)
 {
-    const std::string path = moduleDir + "/" + kind.library;
+    if (output.builtIn)
+        return output.builtIn;
+    const std::string path = moduleDir + "/" + output.library;
     void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char *why = dlerror();
-        error = std::string("cannot load the ") + kind.name + " output: " + (why ? why : path);
+        error = std::string("cannot load the ") + output.name + " output: " + (why ? why : path);
         return nullptr;
     }
     auto entry =
@@ -83,20 +110,13 @@ const Backend *load(const KindName &kind, const std::string &moduleDir, std::str
     }
     return entry();
 }
-
-bool boxDeviceExists()
-{
-    struct stat st {
-    };
-    return stat(boxPath(boxpaths::audioDevice).c_str(), &st) == 0;
-}
 } // namespace
 
 std::optional<Choice> parseChoice(const std::string &value, std::string &error)
 {
     const size_t colon = value.find(':');
     const std::string name = value.substr(0, colon);
-    for (const auto &k : kinds) {
+    for (const auto &k : outputs) {
         if (name != k.name)
             continue;
         Choice choice{k.kind, colon == std::string::npos ? "" : value.substr(colon + 1)};
@@ -128,40 +148,31 @@ std::string describe(const Choice &choice)
 Choice use(const Choice &choice, const std::string &moduleDir)
 {
     current = InUse{};
-    if (choice.kind == Kind::Oss) {
-        current.choice = choice;
-        if (!choice.device.empty())
-            boxpaths::setAudioDevice(choice.device);
-        return choice;
-    }
     if (choice.kind != Kind::Auto) {
         current.choice = choice;
+        if (choice.kind == Kind::Oss && !choice.device.empty())
+            boxpaths::setAudioDevice(choice.device);
         current.backend = load(named(choice.kind), moduleDir, current.loadError);
         if (!current.backend)
             eDebug("%s", current.loadError.c_str());
         return choice;
     }
-    // Auto: a box has its device file; a desktop its sound server, or at least ALSA.
-    if (!boxDeviceExists()) {
-        for (Kind kind : {Kind::Pulse, Kind::Alsa}) {
-            std::string error;
-            const Backend *backend = load(named(kind), moduleDir, error);
-            if (!backend) {
-                eDebug("%s", error.c_str());
-                continue;
-            }
-            if (backend->answers("")) {
-                current.choice = Choice{kind, ""};
-                current.backend = backend;
-                return current.choice;
-            }
-            eDebug("audio output %s: no answer", named(kind).name);
+    for (Kind kind : autoOrder) {
+        std::string error;
+        const Backend *backend = load(named(kind), moduleDir, error);
+        if (!backend) {
+            eDebug("%s", error.c_str());
+            continue;
         }
-        current.lastResortReason =
-            "no sound output found: no PulseAudio server answers, ALSA's default device does not "
-            "open, and there is no OSS device";
+        if (backend->answers("")) {
+            current.choice = Choice{kind, ""};
+            current.backend = backend;
+            return current.choice;
+        }
+        eDebug("audio output %s: no answer", named(kind).name);
     }
     current.choice = Choice{Kind::Oss, ""};
+    current.lastResortReason = nothingAnswered;
     return current.choice;
 }
 
@@ -170,9 +181,10 @@ Choice use(const Choice &choice, const std::string &moduleDir)
 eAudioOutput *eAudioOutput::create()
 {
     using namespace audio;
-    if (current.choice.kind == Kind::Oss)
-        return current.lastResortReason.empty() ? new OssOutput
-                                                : new OssOutput(current.lastResortReason);
+    if (!current.lastResortReason.empty())
+        return new OssOutput(current.lastResortReason);
+    if (!current.backend && current.choice.kind == Kind::Oss)
+        return new OssOutput; // nothing chosen: the box's device, as on a box
     if (!current.backend)
         return new UnavailableOutput(current.loadError);
     return current.backend->make(current.choice.device);

@@ -1,7 +1,7 @@
 // The PulseAudio backend (PipeWire answers it too). libpulse's threaded loop runs the
-// connection; the hand-over to the main loop is a pipe: the library's thread writes a byte when
-// the stream wants data or the server is lost, and the main loop's notifier on the other end
-// runs everything else. Nothing waits in a loop of its own.
+// connection; the hand-over to the main loop is the host's LoopWakeup: the library's thread
+// pokes it when the stream wants data or the server is lost, and the main loop runs everything
+// else. Nothing waits in a loop of its own.
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "eaudiooutput.h"
 #include "edebug.h"
 #include "emainloop.h"
+#include "loop_wakeup.h"
 
 namespace audio
 {
@@ -57,7 +58,6 @@ public:
 
     ~PulseOutput() override
     {
-        wake.reset();
         if (loop) {
             {
                 Locked locked(loop);
@@ -70,20 +70,18 @@ public:
             pa_threaded_mainloop_stop(loop);
             pa_threaded_mainloop_free(loop);
         }
-        for (int fd : pipeFds)
-            if (fd >= 0)
-                ::close(fd);
+        wake.reset();
     }
 
 private:
     bool openDevice() override
     {
-        if (pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) < 0) {
-            setError(eString("no pipe for PulseAudio: ") + strerror(errno));
+        wake = std::make_unique<LoopWakeup>([this] { woken(); });
+        std::string error;
+        if (!wake->open(error)) {
+            setError("PulseAudio: " + error);
             return false;
         }
-        wake = std::make_unique<eSocketNotifier>(eApp, pipeFds[0], eSocketNotifier::Read);
-        wake->activated.connect(sigc::mem_fun(*this, &PulseOutput::woken));
 
         loop = pa_threaded_mainloop_new();
         context = pa_context_new(pa_threaded_mainloop_get_api(loop), applicationName);
@@ -307,20 +305,11 @@ private:
         poke();
     }
 
-    void poke()
-    {
-        const char byte = 1;
-        if (::write(pipeFds[1], &byte, 1) < 0) {
-            // Full: a wake-up is pending already.
-        }
-    }
+    void poke() { wake->poke(); }
 
     // On the main loop.
-    void woken(int)
+    void woken()
     {
-        char drain[64];
-        while (::read(pipeFds[0], drain, sizeof drain) > 0) {
-        }
         bool lost, room;
         eString reason;
         {
@@ -374,8 +363,7 @@ private:
     pa_threaded_mainloop *loop = nullptr;
     pa_context *context = nullptr;
     pa_stream *stream = nullptr;
-    int pipeFds[2] = {-1, -1};
-    std::unique_ptr<eSocketNotifier> wake;
+    std::unique_ptr<LoopWakeup> wake;
     // Set on either thread under the lock; reported on the main loop.
     bool lossPending = false;
     eString lossReason;
