@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <boxpath.h>
+#include <eaudiodecoder.h>
 #include <edebug.h>
 #include <emainloop.h>
 #include <gettext.h>
@@ -39,8 +40,6 @@ const char *const playlistTypes[] = {
     "audio/x-ms-wax",
 };
 
-const char *const streamTypes[] = {"application/ogg", "video/ogg", "application/aacp"};
-
 bool typeIn(const eString &type, const char *const *types, int count)
 {
     for (int i = 0; i < count; ++i)
@@ -73,34 +72,14 @@ AnswerKind kindOf(eHTTPConnection *connection)
     const eString type = mediaType(connection);
     if (typeIn(type, playlistTypes, sizeof playlistTypes / sizeof playlistTypes[0]))
         return answerPlaylist;
-    if (!type.compare(0, 6, "audio/") ||
-        typeIn(type, streamTypes, sizeof streamTypes / sizeof streamTypes[0]))
+    if (!type.compare(0, 6, "audio/") || eAudioDecoder::decodes(type.c_str()))
         return answerStream;
     return answerUnknown;
 }
 
-// The bytes looksLikeAudio looks at: an answer's body is held until this many have come.
-const int sniffBytes = 4;
-
-// The starts of the streams the radio knows: an ID3 tag, an Ogg page, an MPEG audio frame of
-// layer II or III, an AAC frame in ADTS. A playlist is text and starts with none of them (a
-// UTF-16 byte-order mark, FF FE, reads as a layer I header, which is why layer I is not one).
-bool looksLikeAudio(const char *data, int length)
-{
-    const unsigned char *bytes = (const unsigned char *)data;
-    if (length >= 4 && (!memcmp(data, "ID3", 3) || !memcmp(data, "OggS", 4)))
-        return true;
-    if (length < 3 || bytes[0] != 0xff)
-        return false;
-    if ((bytes[1] & 0xf6) == 0xf0)
-        return true; // ADTS: twelve sync bits and layer 0
-    const int version = (bytes[1] >> 3) & 3;
-    const int layer = (bytes[1] >> 1) & 3;
-    const int bitrate = bytes[2] >> 4;
-    const int sampleRate = (bytes[2] >> 2) & 3;
-    return (bytes[1] & 0xe0) == 0xe0 && version != 1 && (layer == 1 || layer == 2) &&
-           bitrate != 15 && sampleRate != 3;
-}
+// The bytes the decoders' table needs to tell a stream's start: an answer's body is held until
+// this many have come. A playlist is text and starts with no stream's first bytes.
+const int sniffBytes = eAudioDecoder::looksLikeAudioBytes;
 
 // Receives a playlist for the lookup; when the answer turns out to be a stream, it passes the
 // body on to the stream's own receiver, which it then owns.
@@ -223,7 +202,7 @@ void StationLookup::received(eHTTPDataSource *sink, const char *data, int length
         if ((int)body.size() < sniffBytes)
             return;
         sniffed = true;
-        if (looksLikeAudio(body.data(), (int)body.size())) {
+        if (eAudioDecoder::looksLikeAudio(body.data(), (int)body.size())) {
             eHTTPDataSource *streamSink = playAnswer();
             static_cast<PlaylistSink *>(sink)->forwardTo(streamSink);
             const eString first = body;

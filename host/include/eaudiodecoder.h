@@ -22,6 +22,11 @@ public:
     static eAudioDecoder *create(const char *contentType, eIOBuffer &input, eIOBuffer &output);
     // Whether streams of this content type can be decoded.
     static bool decodes(const char *contentType);
+    // Whether a body's first bytes (at least looksLikeAudioBytes of them) start a stream of a
+    // format the radio decodes (an ID3 tag, an Ogg page, an MPEG audio or ADTS frame header),
+    // which no playlist does.
+    static bool looksLikeAudio(const char *data, int length);
+    static constexpr int looksLikeAudioBytes = 6;
     // The PCM one decode call appends at most, give or take one frame (a Vorbis packet is
     // cut to it too): a few bytes of a stream can make a great deal of sound, and a call must
     // give the loop back soon whatever the bytes say.
