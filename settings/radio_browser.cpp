@@ -21,22 +21,11 @@ const char *const radioBrowserHost = "all.api.radio-browser.info";
 const char *const searchAddress =
     "http://%s/xml/stations/search?order=votes&reverse=true&hidebroken=true&limit=%d";
 
-// The directory names codecs; the host's decoders are asked by content type.
-struct Codec {
-    const char *name;
-    const char *contentType;
-};
-const Codec codecs[] = {
-    {"MP3", "audio/mpeg"},      {"AAC", "audio/aac"},   {"AAC+", "audio/aacp"},
-    {"OGG", "application/ogg"}, {"OPUS", "audio/opus"}, {"FLAC", "audio/flac"},
-};
-
+// The directory names codecs; the host's table of formats knows which it decodes ("UNKNOWN"
+// and the others it does not).
 bool playable(const char *codec)
 {
-    for (unsigned i = 0; i < sizeof codecs / sizeof codecs[0]; ++i)
-        if (!strcasecmp(codec, codecs[i].name))
-            return eAudioDecoder::decodes(codecs[i].contentType);
-    return false; // "UNKNOWN", or a codec this table does not know
+    return eAudioDecoder::decodesCodec(codec);
 }
 
 // A station's field: its attribute, or a child element of that name.

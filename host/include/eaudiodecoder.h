@@ -22,6 +22,8 @@ public:
     static eAudioDecoder *create(const char *contentType, eIOBuffer &input, eIOBuffer &output);
     // Whether streams of this content type can be decoded.
     static bool decodes(const char *contentType);
+    // Whether streams of the codec a station directory names ("MP3", "AAC+", "OPUS") can be.
+    static bool decodesCodec(const char *codecName);
     // Whether a body's first bytes (at least looksLikeAudioBytes of them) start a stream of a
     // format the radio decodes (an ID3 tag, an Ogg page, an MPEG audio or ADTS frame header),
     // which no playlist does.

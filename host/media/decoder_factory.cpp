@@ -187,6 +187,11 @@ bool eAudioDecoder::decodes(const char *contentType)
     return media::formatOfType(contentType) != nullptr;
 }
 
+bool eAudioDecoder::decodesCodec(const char *codecName)
+{
+    return media::formatOfCodec(codecName) != nullptr;
+}
+
 bool eAudioDecoder::looksLikeAudio(const char *data, int length)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);

@@ -68,12 +68,23 @@ const char *const aacTypes[] = {"audio/aac",    "audio/aacp",       "audio/x-aac
 const char *const oggTypes[] = {"application/ogg",    "audio/ogg",  "audio/x-ogg",
                                 "video/ogg",          "audio/opus", "audio/vorbis",
                                 "audio/x-vorbis+ogg", nullptr};
+const char *const mp3Codecs[] = {"MP3", nullptr};
+const char *const aacCodecs[] = {"AAC", "AAC+", "HE-AAC", nullptr};
+const char *const oggCodecs[] = {"OGG", "OPUS", "VORBIS", nullptr};
+
+bool named(const char *const *names, const char *name)
+{
+    for (; *names; ++names)
+        if (strcasecmp(name, *names) == 0)
+            return true;
+    return false;
+}
 } // namespace
 
 const Format formats[] = {
-    {"MP3", mp3Types, mpegFrameLength, sameMpegStream, nullptr, make<eAudioDecoderMP3>},
-    {"AAC", aacTypes, adtsFrameLength, sameAdtsStream, nullptr, make<eAudioDecoderAAC>},
-    {"Ogg", oggTypes, nullptr, nullptr, "OggS", make<eAudioDecoderOgg>},
+    {"MP3", mp3Types, mp3Codecs, mpegFrameLength, sameMpegStream, nullptr, make<eAudioDecoderMP3>},
+    {"AAC", aacTypes, aacCodecs, adtsFrameLength, sameAdtsStream, nullptr, make<eAudioDecoderAAC>},
+    {"Ogg", oggTypes, oggCodecs, nullptr, nullptr, "OggS", make<eAudioDecoderOgg>},
 };
 const int formatCount = sizeof formats / sizeof formats[0];
 
@@ -86,9 +97,18 @@ const Format *formatOfType(const char *contentType)
     while (!type.empty() && (type.back() == ' ' || type.back() == '\t'))
         type.pop_back();
     for (const Format &format : formats)
-        for (const char *const *name = format.contentTypes; *name; ++name)
-            if (strcasecmp(type.c_str(), *name) == 0)
-                return &format;
+        if (named(format.contentTypes, type.c_str()))
+            return &format;
+    return nullptr;
+}
+
+const Format *formatOfCodec(const char *codecName)
+{
+    if (!codecName)
+        return nullptr;
+    for (const Format &format : formats)
+        if (named(format.codecNames, codecName))
+            return &format;
     return nullptr;
 }
 

@@ -15,6 +15,9 @@ struct Format {
     // The content types that name it (compared in any letter case, parameters dropped),
     // ending with null.
     const char *const *contentTypes;
+    // The names station directories give its codec ("MP3", "AAC+"), in any letter case,
+    // ending with null.
+    const char *const *codecNames;
     // For formats of frames in a row: the length of the frame whose header is at (at least
     // six bytes readable), or 0 where none starts; and whether two headers are of one stream.
     // Null for a format told by a mark (Ogg's "OggS").
@@ -31,6 +34,8 @@ extern const int formatCount;
 
 // The format a content type names ("audio/aacp; charset=..." counts as "audio/aacp"), or null.
 const Format *formatOfType(const char *contentType);
+// The format a directory's codec name names, or null.
+const Format *formatOfCodec(const char *codecName);
 
 } // namespace media
 
