@@ -7,12 +7,14 @@ In one go it measures:
      - quenlora (--screen none): CPU seconds (user + system) from Play to
        "ok, everything played..", and its peak resident memory (VmHWM);
      - `mpg123 -q -s URL > FILE`: CPU seconds of the whole run;
-     and prints both, their ratio (target: at most 1.15) and the peak memory (target: 16 MB);
-     both captures must be the same PCM;
+     - the same with the terminal screen (--screen terminal, on a pseudo-terminal);
+     taking turns REPEATS times, and prints the medians, their ratios to mpg123's (targets:
+     at most 1.15 without a screen, 1.05 on the terminal) and the peak memory (target:
+     16 MB); every capture must be the same PCM;
   2. at the real-time rate (64 KB burst, then 16000 bytes a second), the device /dev/null:
      quenlora's CPU over 60 seconds of playing, as a share of one core (target: 0.3 %),
      with --screen none and, where Xvfb and xdotool are installed, with its display in a
-     window (--screen window, which collects the window's events every 20 ms);
+     window (--screen window; target 0.3 % too);
   3. from "Connecting..." (the request) to the first PCM byte in the capture file, on
      loopback, the median of REPEATS plays (target: 100 ms);
   4. for each audio output, oss (/dev/null), alsa (the file plugin over "null") and pulse
@@ -40,26 +42,55 @@ import pulse  # noqa: E402
 
 OUTPUT_SECONDS = 30
 
-def fast_run(binary, work, server, stream):
-    root = os.path.join(work, "fast")
+def fast_quenlora(binary, work, server, stream, terminal=False):
+    """One play of the whole stream as fast as it goes into a capture file: quenlora's CPU
+    seconds from Play to the end, its peak memory and the capture."""
+    root = os.path.join(work, "fast-terminal" if terminal else "fast")
+    shutil.rmtree(root, ignore_errors=True)
     capture = os.path.join(work, "quenlora.pcm")
     open(capture, "w").close()
     radio = Radio(binary, root, server.url("pls?" + urllib.parse.urlencode({"to": stream})),
-                  capture)
+                  capture, terminal=terminal)
     before = cpu_seconds(radio.pid)
     radio.send("green")
     radio.wait_for("ok, everything played..", poll=0.002)
     quenlora_cpu = cpu_seconds(radio.pid) - before
     peak_kb = status_kb(radio.pid, "VmHWM")
     radio.close()
+    return quenlora_cpu, peak_kb, capture
 
+
+def fast_mpg123(work, server, stream):
+    """`mpg123 -q -s URL > FILE` on the same stream: its CPU seconds and its capture."""
     reference = os.path.join(work, "mpg123.pcm")
     with open(reference, "wb") as out:
         child = subprocess.Popen(["mpg123", "-q", "-s", server.url(stream)], stdout=out)
         _, status, usage = os.wait4(child.pid, 0)
-    mpg123_cpu = usage.ru_utime + usage.ru_stime
-    same = open(capture, "rb").read() == open(reference, "rb").read()
-    return quenlora_cpu, mpg123_cpu, peak_kb, same, os.path.getsize(capture)
+    return usage.ru_utime + usage.ru_stime, reference
+
+
+def fast_runs(binary, work, server, stream, turns):
+    """turns rounds, each of quenlora without a screen, quenlora on a terminal and mpg123, so
+    that what the machine does meanwhile falls on all three alike."""
+    none, terminal, reference = [], [], []
+    peak_kb, same, size = 0, True, 0
+    for _ in range(turns):
+        cpu, peak, capture = fast_quenlora(binary, work, server, stream)
+        none.append(cpu)
+        peak_kb = max(peak_kb, peak)
+        with open(capture, "rb") as f:
+            pcm = f.read()
+        cpu, peak, capture = fast_quenlora(binary, work, server, stream, terminal=True)
+        terminal.append(cpu)
+        peak_kb = max(peak_kb, peak)
+        with open(capture, "rb") as f:
+            same = same and f.read() == pcm
+        cpu, mpg123_capture = fast_mpg123(work, server, stream)
+        reference.append(cpu)
+        with open(mpg123_capture, "rb") as f:
+            same = same and f.read() == pcm
+        size = len(pcm)
+    return none, terminal, reference, peak_kb, same, size
 
 
 def real_time_run(binary, work, server, stream, seconds=60, display=None):
@@ -168,12 +199,17 @@ def main():
     with ten_minute_bench("quenlora-bench-") as (work, mp3, server):
         fast = "stream?" + urllib.parse.urlencode(
             {"mp3": mp3, "metaint": 16000, "titles": "Bench", "name": "Bench"})
-        q_cpu, m_cpu, peak_kb, same, size = fast_run(binary, work, server, fast)
-        print("as fast as it goes (%d bytes of PCM, %s):" % (
-            size, "same PCM" if same else "PCM DIFFERS"))
-        print("  %-28s %8.3f s CPU" % ("quenlora", q_cpu))
+        none, terminal, reference, peak_kb, same, size = fast_runs(binary, work, server, fast,
+                                                                   repeats)
+        print("as fast as it goes (%d bytes of PCM, %s), median of %d turns:" % (
+            size, "same PCM" if same else "PCM DIFFERS", repeats))
+        m_cpu = statistics.median(reference)
+        for name, runs, target in (("quenlora --screen none", none, "1.15"),
+                                   ("quenlora --screen terminal", terminal, "1.05")):
+            cpu = statistics.median(runs)
+            print("  %-28s %8.3f s CPU, %.3f times mpg123's (target <= %s)" % (
+                name, cpu, cpu / m_cpu, target))
         print("  %-28s %8.3f s CPU" % ("mpg123 -s URL > FILE", m_cpu))
-        print("  %-28s %8.3f   (target <= 1.15)" % ("ratio", q_cpu / m_cpu))
         print("  %-28s %8.1f MB (target <= 16 MB)" % ("quenlora peak memory (VmHWM)",
                                                       peak_kb / 1024))
 
@@ -188,7 +224,8 @@ def main():
             with xvfb_display() as display:
                 used, seconds = real_time_run(binary, work, server, paced, display=display)
             print("  %-28s %8.3f s CPU in %d s = %.3f %% of one core" % (
-                "quenlora --screen window", used, seconds, 100 * used / seconds))
+                "quenlora --screen window", used, seconds, 100 * used / seconds)
+                + " (target <= 0.3 %)")
         else:
             print("  (no Xvfb or xdotool: the window is not measured)")
 

@@ -9,10 +9,9 @@
 #include <xmltree.h>
 
 #include "station_file.h"
+#include "station_file_writer.h"
 #include "stream_address.h"
 
-const char *const shoutcastKey = "shoutcast";
-const char *const radioBrowserKey = "radiobrowser";
 const char *const radioBrowserUserAgent = "Quenlora/" QUENLORA_VERSION;
 
 namespace
@@ -40,45 +39,8 @@ const char *fieldOf(XMLTreeNode *station, const char *name)
     return "";
 }
 
-// name="value" with the value escaped for an attribute; control characters XML cannot carry
-// are left out.
-void appendAttribute(eString &out, const char *name, const char *value)
-{
-    out += " ";
-    out += name;
-    out += "=\"";
-    for (const unsigned char *c = (const unsigned char *)value; *c; ++c) {
-        switch (*c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\t':
-        case '\n':
-        case '\r': {
-            char reference[8];
-            snprintf(reference, sizeof reference, "&#%d;", *c);
-            out += reference;
-            break;
-        }
-        default:
-            if (*c >= ' ')
-                out += (char)*c;
-        }
-    }
-    out += "\"";
-}
-
 // One station of the answer as a station line; false when it is one the radio cannot use.
-bool appendStation(eString &out, XMLTreeNode *station)
+bool appendStation(StationFileWriter &out, XMLTreeNode *station)
 {
     const char *address = fieldOf(station, "url_resolved");
     if (!isWebAddress(address))
@@ -89,13 +51,11 @@ bool appendStation(eString &out, XMLTreeNode *station)
     if (!strcmp(fieldOf(station, "hls"), "1") || !playable(codec))
         return false;
     const char *name = fieldOf(station, "name");
-    out += "  <station";
-    appendAttribute(out, "name", *name ? name : address);
-    appendAttribute(out, "url", address);
-    appendAttribute(out, "codec", codec);
-    appendAttribute(out, "bitrate", fieldOf(station, "bitrate"));
-    appendAttribute(out, "country", fieldOf(station, "country"));
-    out += "/>\n";
+    out.beginStation(*name ? name : address, address);
+    out.addAttribute("codec", codec);
+    out.addAttribute("bitrate", fieldOf(station, "bitrate"));
+    out.addAttribute("country", fieldOf(station, "country"));
+    out.endStation();
     return true;
 }
 } // namespace
@@ -122,19 +82,18 @@ bool convertRadioBrowserAnswer(const char *path, int limit)
         delete parser;
         return false;
     }
-    eString stations = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<stations>\n";
-    int kept = 0;
+    StationFileWriter writer;
     int left = 0;
-    for (XMLTreeNode *node = root->GetChild(); node && kept < limit; node = node->GetNext()) {
+    for (XMLTreeNode *node = root->GetChild(); node && writer.count() < limit;
+         node = node->GetNext()) {
         if (strcmp(node->GetType(), "station"))
             continue;
-        if (appendStation(stations, node))
-            ++kept;
-        else
+        if (!appendStation(writer, node))
             ++left;
     }
     delete parser;
-    stations += "</stations>\n";
+    const int kept = writer.count();
+    const eString stations = writer.document();
     eDebug("the directory's answer: %d stations kept, %d left out (no playable stream)", kept,
            left);
     if (!kept)

@@ -5,10 +5,6 @@
 
 #include <estring.h>
 
-// How the choice of directory is stored under /quenlora/directory.
-extern const char *const shoutcastKey;
-extern const char *const radioBrowserKey;
-
 // "Quenlora/VERSION": the directory asks its clients to name themselves.
 extern const char *const radioBrowserUserAgent;
 

@@ -1,33 +1,16 @@
 #include "settings_dialog.h"
 
-#include <string.h>
-
 #include <econfig.h>
 #include <edebug.h>
 #include <gettext.h>
 
 #include "config_keys.h"
-#include "radio_browser.h"
+#include "directory_sources.h"
 #include "stored_settings.h"
 #include "widgets.h"
 
 namespace
 {
-
-// The directories Download can ask, as the chooser shows them (not translated: names), and
-// the captions that name the one chosen.
-struct Directory {
-    const char *name;
-    const char *const *key;
-    const char *limitCaption;
-    const char *hint;
-};
-const Directory directories[] = {
-    {"SHOUTcast", &shoutcastKey, N_("SHOUTcast download limit:"),
-     N_("Press download button to download SHOUTcast playlist.")},
-    {"Radio Browser", &radioBrowserKey, N_("Radio Browser limit:"),
-     N_("Press download button to download the Radio Browser list.")},
-};
 
 // A chooser below the fields, with its caption.
 eComboBox *makeChooser(eWidget *parent, int y)
@@ -86,10 +69,10 @@ QuenloSettingsDialog::QuenloSettingsDialog() : eWindow(0)
     eString stored;
     eConfig::instance()->getKey(DIRECTORY_KEY, stored);
     int chosen = 0;
-    for (unsigned i = 0; i < sizeof directories / sizeof directories[0]; ++i) {
-        new eListBoxEntryText(directoryBox, directories[i].name, (void *)*directories[i].key, 0,
-                              eString(), 0);
-        if (stored == *directories[i].key)
+    for (int i = 0; i < directorySourceCount; ++i) {
+        new eListBoxEntryText(directoryBox, directorySources[i].name,
+                              (void *)directorySources[i].key, 0, eString(), 0);
+        if (stored == directorySources[i].key)
             chosen = i;
     }
     directoryBox->setCurrent(chosen, false);
@@ -151,26 +134,22 @@ void QuenloSettingsDialog::save()
 // The captions name the directory chosen, not always SHOUTcast.
 void QuenloSettingsDialog::directoryChosen(eListBoxEntryText *)
 {
-    const char *key = chosenDirectory();
-    for (unsigned i = 0; i < sizeof directories / sizeof directories[0]; ++i) {
-        if (strcmp(key, *directories[i].key))
-            continue;
-        limitLabel->setText(_(directories[i].limitCaption));
-        hintLabel->setText(_(directories[i].hint));
-    }
+    const DirectorySource &source = directorySource(chosenDirectory());
+    limitLabel->setText(_(source.limitCaption));
+    hintLabel->setText(_(source.hint));
 }
 
 const char *QuenloSettingsDialog::chosenDirectory() const
 {
     eListBoxEntryText *row = directoryBox->getCurrent();
-    return row ? (const char *)row->getKey() : shoutcastKey;
+    return row ? (const char *)row->getKey() : directorySources[0].key;
 }
 
 // Only a choice that differs from what is stored is written (nothing stored is SHOUTcast), so
 // the file of someone who never chose stays as it was.
 bool QuenloSettingsDialog::storeDirectory()
 {
-    eString stored = shoutcastKey;
+    eString stored = directorySources[0].key;
     eConfig::instance()->getKey(DIRECTORY_KEY, stored);
     if (stored != chosenDirectory())
         return eConfig::instance()->setKey(DIRECTORY_KEY, chosenDirectory()) == 0;

@@ -5,7 +5,7 @@
 
 #include "ewidget.h"
 #include "keys.h"
-#include "volume_control.h"
+#include "mainloop.h"
 
 namespace gui
 {
@@ -41,8 +41,12 @@ void Desktop::handleKey(int key)
         requestQuit();
         return;
     }
-    if (VolumeControl::instance().handleKey(key))
+    if (everyWindow && everyWindow(key))
         return;
+    if (busy) {
+        stopped = stopped || key == KeyExit;
+        return;
+    }
     // Keys go to the innermost modal run and nowhere else.
     if (eWidget *target = innermostModal())
         target->handleKey(key);
@@ -73,13 +77,15 @@ void Desktop::created(eWidget *widget)
 
 void Desktop::destroyed(eWidget *widget)
 {
+    if (busy == widget)
+        busy = nullptr;
     changed(*widget, Change::Destroyed);
     erase(widgets, widget);
     const bool wasShown = std::find(stack.begin(), stack.end(), widget) != stack.end();
     erase(stack, widget);
     erase(modals, widget);
-    if (wasShown && painter)
-        painter->paint();
+    if (wasShown)
+        requestPaint();
 }
 
 void Desktop::changed(const eWidget &widget, Change change)
@@ -90,7 +96,19 @@ void Desktop::changed(const eWidget &widget, Change change)
         return;
     // What cannot be seen is not drawn; a hide was visible until just now.
     if (widget.isVisible() || change == Change::Visibility)
-        painter->paint();
+        requestPaint();
+}
+
+void Desktop::requestPaint()
+{
+    if (paintRequested || !painter)
+        return;
+    paintRequested = true;
+    eApp->beforeWaiting([this] {
+        paintRequested = false;
+        if (painter)
+            painter->paint();
+    });
 }
 
 void Desktop::windowShown(eWidget *window)
@@ -106,8 +124,12 @@ void Desktop::windowHidden(eWidget *window)
 
 void Desktop::modalBegins(eWidget *window)
 {
-    if (discarder && std::strcmp(window->className(), "eMessageBox") == 0)
-        discarder();
+    if (std::strcmp(window->className(), "eMessageBox") == 0) {
+        if (discarder)
+            discarder();
+        if (heldKeysDiscarder)
+            heldKeysDiscarder();
+    }
     modals.push_back(window);
     if (observer)
         observer->modalRunBegins(*window);

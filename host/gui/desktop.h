@@ -23,7 +23,7 @@ public:
     virtual void modalRunBegins(const eWidget &) {}
 };
 
-// Draws the desktop; called after every change to what is visible.
+// Draws the desktop; called once a turn of the main loop when something visible has changed.
 class Painter
 {
 public:
@@ -51,15 +51,38 @@ public:
     Observer *getObserver() const { return observer; }
 
     void handleKey(int key);
+    // Keys that act in every window before the window sees them (the volume); the handler says
+    // whether it took the key.
+    void setKeysForEveryWindow(std::function<bool(int)> handler)
+    {
+        everyWindow = std::move(handler);
+    }
     // The screen's way to drop the keys typed while the program did not read them (a blocking
     // wait): a box that opens ignores them, so that a key meant for nothing, or for what was
     // on the screen, does not answer the box. Ctrl-C (a quit) is kept.
     void setTypeAheadDiscarder(std::function<void()> discard) { discarder = std::move(discard); }
+    // The key feeder's way to drop the keys it holds that were typed while a window was busy,
+    // for the same reason.
+    void setHeldKeysDiscarder(std::function<void()> discard)
+    {
+        heldKeysDiscarder = std::move(discard);
+    }
     // Ends every modal run, innermost first; every later run returns at once.
     void requestQuit();
     bool quitRequested() const { return quit; }
     // For tests that run several programs in one process.
     void resetQuit() { quit = false; }
+
+    // A window waiting for its own work (eWidget::waitWhileBusy): it takes no key but Exit,
+    // which stops the wait.
+    void busyBegins(eWidget *window)
+    {
+        busy = window;
+        stopped = false;
+    }
+    void busyEnds() { busy = nullptr; }
+    bool isBusy() const { return busy != nullptr; }
+    bool busyStopped() const { return stopped; }
 
     // The innermost window whose modal run is still going (one just closed is on its way out).
     eWidget *innermostModal() const;
@@ -72,6 +95,9 @@ public:
     void windowHidden(eWidget *window);
     void modalBegins(eWidget *window);
     void modalEnds(eWidget *window);
+    // Marks the screen as changed: the painter draws it before the loop next waits, once
+    // however many changes this turn makes.
+    void requestPaint();
 
 private:
     Desktop() = default;
@@ -82,7 +108,12 @@ private:
     Painter *painter = nullptr;
     Observer *observer = nullptr;
     bool quit = false;
+    bool paintRequested = false;
+    eWidget *busy = nullptr;
+    bool stopped = false;
     std::function<void()> discarder;
+    std::function<void()> heldKeysDiscarder;
+    std::function<bool(int)> everyWindow;
 };
 
 } // namespace gui

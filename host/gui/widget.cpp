@@ -199,6 +199,15 @@ int eWidget::exec()
     return result; // a quit has rejected the run: -1
 }
 
+bool eWidget::waitWhileBusy(const std::function<bool()> &done)
+{
+    Desktop &desktop = Desktop::instance();
+    desktop.busyBegins(this);
+    eApp->runUntil([&] { return done() || desktop.busyStopped() || desktop.quitRequested(); });
+    desktop.busyEnds();
+    return done();
+}
+
 void eWidget::close(int value)
 {
     if (!modal)

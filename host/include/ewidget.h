@@ -5,6 +5,7 @@
 // The plug-in is built with hidden visibility; what it uses of the host stays visible.
 #pragma GCC visibility push(default)
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -93,6 +94,11 @@ public:
     // Ends the modal run with result.
     void close(int result);
     bool inModalRun() const { return modal; }
+    // Turns the main loop while this window's work goes on (a download, say) until done()
+    // holds; true then. Meanwhile the screen is drawn and the volume keys act, Exit ends the
+    // wait (false then, as with a quit), and every other key waits until the window takes
+    // keys again.
+    bool waitWhileBusy(const std::function<bool()> &done);
 
     eWidget *getParent() const { return parent; }
     std::vector<eWidget *> getChildren() const;

@@ -83,8 +83,17 @@ void eMainloop::fireTimers()
     }
 }
 
+void eMainloop::runBeforeWaitingTasks()
+{
+    std::vector<std::function<void()>> tasks;
+    tasks.swap(beforeWaitingTasks);
+    for (auto &task : tasks)
+        task();
+}
+
 void eMainloop::processOneEvent(int timeoutMs)
 {
+    runBeforeWaitingTasks();
     std::vector<pollfd> fds;
     std::vector<uint64_t> ids;
     for (const auto &entry : notifiers) {
@@ -134,16 +143,23 @@ void eMainloop::whenIdle(std::function<void()> task)
     idleTasks.push_back(std::move(task));
 }
 
+void eMainloop::beforeWaiting(std::function<void()> task)
+{
+    beforeWaitingTasks.push_back(std::move(task));
+}
+
 void eMainloop::runUntil(const std::function<bool()> &done)
 {
-    while (!done())
+    // The work kept for before the wait is done before done() is asked: it may be what done()
+    // waits for, and the wait may be long.
+    for (runBeforeWaitingTasks(); !done(); runBeforeWaitingTasks())
         processOneEvent(-1);
 }
 
 bool eMainloop::runUntil(const std::function<bool()> &done, std::chrono::milliseconds limit)
 {
     const auto end = Clock::now() + limit;
-    while (!done()) {
+    for (runBeforeWaitingTasks(); !done(); runBeforeWaitingTasks()) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
         if (left <= 0)

@@ -36,6 +36,11 @@ public:
     // timer due: work that may wait for a quiet moment (a picture of the display, say).
     void whenIdle(std::function<void()> task);
 
+    // Runs task once, at the start of the next turn, before the loop waits: after everything
+    // the current turn dispatches, so that many changes in one turn are acted on once (the
+    // screen is drawn once a turn this way).
+    void beforeWaiting(std::function<void()> task);
+
     // The signals handled on this loop (their pipe is made at the first watch).
     SignalPipe &signals();
 
@@ -48,6 +53,7 @@ public:
 private:
     int millisecondsToNextTimer(int timeoutMs) const;
     void fireTimers();
+    void runBeforeWaitingTasks();
 
     // Insertion-ordered so that dispatch order is stable; ids detect removal during dispatch.
     std::map<uint64_t, eSocketNotifier *> notifiers;
@@ -57,6 +63,7 @@ private:
     // nested run has handled newer events than the ones it holds.
     uint64_t roundCount = 0;
     std::vector<std::function<void()>> idleTasks;
+    std::vector<std::function<void()>> beforeWaitingTasks;
     std::unique_ptr<SignalPipe> signalPipe; // last: it leaves the loop before the rest goes
 };
 

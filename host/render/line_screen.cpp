@@ -63,7 +63,7 @@ private:
             return;
         }
         if (auto key = gui::keyFromName(name))
-            keys.push(*key);
+            input::KeyFeeder::instance().push(*key);
         else
             eDebug("screen: unknown key name \"%.40s\" ignored", name.c_str());
     }
@@ -71,7 +71,6 @@ private:
     int dumpFd;
     std::unique_ptr<eSocketNotifier> notifier;
     std::string pending;
-    gui::KeyFeeder keys;
 };
 } // namespace
 

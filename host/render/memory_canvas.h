@@ -2,6 +2,7 @@
 #ifndef QUENLORA_RENDER_MEMORY_CANVAS_H
 #define QUENLORA_RENDER_MEMORY_CANVAS_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,12 @@ public:
     int columns() const override { return width; }
     void clear() override;
     void put(int row, int column, wchar_t c, Style style) override;
-    void flush() override { ++flushes; }
+    void flush() override
+    {
+        ++flushes;
+        if (onFlush)
+            onFlush();
+    }
 
     // A row as UTF-8, trailing blanks removed.
     std::string rowText(int row) const;
@@ -29,6 +35,8 @@ public:
     // Where text first appears as (row, column), or (-1, -1).
     std::pair<int, int> find(const std::string &utf8) const;
     int flushCount() const { return flushes; }
+    // Called as each picture is complete (a test looks at it then).
+    std::function<void()> onFlush;
 
 private:
     struct Cell {

@@ -162,7 +162,7 @@ private:
                 continue;
             }
             if (const int key = translate(kind, ch))
-                keys.push(key);
+                input::KeyFeeder::instance().push(key);
         }
     }
 
@@ -174,7 +174,7 @@ private:
         while ((kind = wget_wch(stdscr, &ch)) != ERR) {
             const int key = translate(kind, ch);
             if (key == gui::KeyQuit)
-                keys.push(key);
+                input::KeyFeeder::instance().push(key);
         }
     }
 
@@ -221,7 +221,6 @@ private:
     CursesCanvas canvas;
     std::unique_ptr<DisplayPainter> painter;
     std::unique_ptr<eSocketNotifier> notifier;
-    gui::KeyFeeder keys;
 };
 
 } // namespace

@@ -149,11 +149,11 @@ private:
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT) {
-                keys.push(gui::KeyQuit);
+                input::KeyFeeder::instance().push(gui::KeyQuit);
             } else if (event.type == SDL_KEYDOWN) {
                 const int key = translate(event.key);
                 if (key && (keepKeys || key == gui::KeyQuit))
-                    keys.push(key);
+                    input::KeyFeeder::instance().push(key);
             } else if (event.type == SDL_WINDOWEVENT &&
                        (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                         event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
@@ -166,7 +166,6 @@ private:
     SDL_Window *window = nullptr;
     PixelDisplay display;
     std::unique_ptr<eTimer> timer;
-    gui::KeyFeeder keys;
 };
 
 } // namespace

@@ -6,16 +6,16 @@
 #include <cstring>
 
 #include "choice.h"
-#include "desktop.h"
 #include "eaudiooutput.h"
 #include "econfig.h"
 #include "ewindow.h"
 #include "gain.h"
+#include "key_feeder.h"
 #include "keys.h"
 #include "mainloop.h"
 #include "test_support.h"
 #include "volume.h"
-#include "volume_control.h"
+#include "volume_keys.h"
 
 namespace
 {
@@ -118,25 +118,30 @@ TEST(VolumeLevels, EachStepIsTheSameNumberOfDecibels)
 
 TEST_F(VolumeTest, TheKeysStepMuteAndKeepTheLevelAndTheBarShowsForTwoSeconds)
 {
-    gui::Desktop &desktop = gui::Desktop::instance();
-    desktop.handleKey(gui::KeyVolumeDown);
-    desktop.handleKey(gui::KeyVolumeDown);
+    // Through the one key feeder, as every screen's keys go: the volume needs no open window.
+    const auto press = [](int key) {
+        input::KeyFeeder::instance().push(key);
+        ASSERT_TRUE(eApp->runUntil([] { return !input::KeyFeeder::instance().pending(); },
+                                   std::chrono::seconds(2)));
+    };
+    press(gui::KeyVolumeDown);
+    press(gui::KeyVolumeDown);
     EXPECT_EQ(audio::Volume::instance().level(), 90);
-    const eWindow *bar = gui::VolumeControl::instance().bar();
+    const eWindow *bar = input::VolumeKeys::instance().bar();
     ASSERT_NE(bar, nullptr);
     const std::string text = bar->getChildren().front()->getText();
     EXPECT_THAT(text, testing::EndsWith(" 90 %"));
-    desktop.handleKey(gui::KeyMute);
+    press(gui::KeyMute);
     EXPECT_TRUE(audio::Volume::instance().muted());
     EXPECT_EQ(audio::Volume::instance().gain(), 0.0);
     EXPECT_EQ(bar->getChildren().front()->getText(), "Muted");
-    desktop.handleKey(gui::KeyVolumeUp); // unmutes, one step up
+    press(gui::KeyVolumeUp); // unmutes, one step up
     EXPECT_FALSE(audio::Volume::instance().muted());
     EXPECT_EQ(audio::Volume::instance().level(), 95);
     for (int i = 0; i < 5; ++i)
-        desktop.handleKey(gui::KeyVolumeUp);
+        press(gui::KeyVolumeUp);
     EXPECT_EQ(audio::Volume::instance().level(), 100);
-    desktop.handleKey(gui::KeyVolumeDown);
+    press(gui::KeyVolumeDown);
     const auto shown = eMainloop::Clock::now(); // the bar's two seconds start again
 
     // The settings are written once the keys have settled, not at every press.
@@ -153,7 +158,7 @@ TEST_F(VolumeTest, TheKeysStepMuteAndKeepTheLevelAndTheBarShowsForTwoSeconds)
     EXPECT_EQ(audio::Volume::instance().level(), 40);
     EXPECT_TRUE(audio::Volume::instance().muted());
 
-    ASSERT_TRUE(eApp->runUntil([] { return !gui::VolumeControl::instance().bar(); },
+    ASSERT_TRUE(eApp->runUntil([] { return !input::VolumeKeys::instance().bar(); },
                                std::chrono::seconds(5)));
     const auto after = eMainloop::Clock::now() - shown;
     EXPECT_GE(after, std::chrono::milliseconds(1900));

@@ -1,4 +1,5 @@
-// eSystem: a command line run as system(3) runs it, whose wait a quit ends.
+// eSystem: a command line run as system(3) runs it, whose wait a quit ends; eProcess: one run
+// while the loop turns, ended with its whole group when it is deleted.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,10 +9,12 @@
 #include <thread>
 #include <unistd.h>
 
+#include "eprocess.h"
 #include "esystem.h"
 #include "mainloop.h"
 #include "signal_pipe.h"
 #include "test_support.h"
+#include "timer.h"
 
 namespace
 {
@@ -87,5 +90,53 @@ TEST(System, AQuitEndsTheWaitAndEveryProcessOfTheCommand)
         << "the loop did not handle the signals after the wait";
     signals.unwatch(SIGUSR1);
     signals.unwatch(SIGUSR2);
+}
+TEST(Process, TellsTheStatusFromTheLoopWhichTurnsMeanwhile)
+{
+    const struct {
+        const char *command;
+        int exitStatus;
+    } cases[] = {
+        {"exit 0", 0},
+        {"sleep 0.3; exit 3", 3},
+        {"no-such-program-anywhere 2>/dev/null", 127},
+    };
+    for (const auto &c : cases) {
+        eProcess process(eApp);
+        int status = -2, ticks = 0;
+        process.finished.connect([&](int s) { status = s; });
+        eTimer ticker(eApp);
+        ticker.timeout.connect([&] { ++ticks; });
+        ticker.start(10, false);
+        ASSERT_TRUE(process.start(c.command)) << c.command;
+        EXPECT_TRUE(process.running());
+        ASSERT_TRUE(eApp->runUntil([&] { return status != -2; }, 5s)) << c.command;
+        EXPECT_FALSE(process.running());
+        ASSERT_TRUE(WIFEXITED(status)) << c.command;
+        EXPECT_EQ(WEXITSTATUS(status), c.exitStatus) << c.command;
+        if (c.exitStatus == 3) {
+            EXPECT_GE(ticks, 5) << "the loop stood still while the command ran";
+        }
+    }
+}
+
+TEST(Process, DeletingItEndsEveryProcessOfTheCommandAtOnce)
+{
+    testing_support::TempDir dir;
+    const std::string pidFile = dir.file("sleeper");
+    auto process = std::make_unique<eProcess>(eApp);
+    bool finished = false;
+    process->finished.connect([&](int) { finished = true; });
+    ASSERT_TRUE(process->start(("sleep 30 & echo $! > " + pidFile + "; wait").c_str()));
+    ASSERT_TRUE(eApp->runUntil([&] { return !testing_support::readFile(pidFile).empty(); }, 5s));
+    const pid_t sleeper = std::stoi(testing_support::readFile(pidFile));
+    const auto began = std::chrono::steady_clock::now();
+    process.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 1500ms);
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    while (!ended(sleeper) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(ended(sleeper)) << "the command's own child outlived its end";
+    EXPECT_FALSE(finished) << "a deleted process tells nothing";
 }
 } // namespace

@@ -13,6 +13,7 @@
 #include "enumber.h"
 #include "ewindow.h"
 #include "keys.h"
+#include "mainloop.h"
 #include "test_driver.h"
 #include "test_support.h"
 
@@ -359,6 +360,57 @@ TEST_F(ToolkitTest, DumpWritesTextsInUtf8AndEscapesWhatATerminalWouldObey)
 
 // The characters a keyboard types stand for the same keys on the terminal and in the window;
 // letters are letters first, and r g y b m stand for keys where nothing takes them as letters.
+// Counts the desktop's paints, and what each one saw.
+class CountingPainter : public gui::Painter
+{
+public:
+    void paint() override { ++paints; }
+    int paints = 0;
+};
+
+TEST_F(ToolkitTest, ManyChangesInOneTurnAreDrawnOnceBeforeTheLoopWaits)
+{
+    CountingPainter painter;
+    gui::Desktop &desktop = gui::Desktop::instance();
+    gui::Painter *previous = desktop.getPainter();
+    desktop.setPainter(&painter);
+    eWindow main(0);
+    main.resize(eSize(300, 200));
+    auto *status = new eLabel(&main);
+    status->resize(eSize(200, 30));
+    auto *hidden = new eLabel(&main);
+    hidden->hide();
+    main.show();
+    ASSERT_TRUE(driver.runUntil([&] { return painter.paints > 0; }));
+    EXPECT_EQ(painter.paints, 1) << "the window and its labels as they were shown";
+    const auto afterOneTurn = [&] {
+        painter.paints = 0;
+        eApp->processOneEvent(0);
+        return painter.paints;
+    };
+    EXPECT_EQ(afterOneTurn(), 0) << "nothing changed";
+
+    // A status flip: several texts in one turn, one picture.
+    status->setText("Locating Server...");
+    status->setText("Connecting...");
+    status->setText("Playing...");
+    EXPECT_EQ(painter.paints, 0) << "drawn at once, not when the turn ends";
+    EXPECT_EQ(afterOneTurn(), 1);
+    // What cannot be seen is not drawn at all.
+    hidden->setText("nobody sees this");
+    EXPECT_EQ(afterOneTurn(), 0);
+
+    // A volume step: the level and the bar that shows it, one picture.
+    driver.press({"volume-"});
+    ASSERT_TRUE(driver.drainKeys());
+    eApp->processOneEvent(0);
+    painter.paints = 0;
+    driver.press({"volume+"});
+    ASSERT_TRUE(driver.drainKeys());
+    EXPECT_EQ(painter.paints + afterOneTurn(), 1);
+    desktop.setPainter(previous);
+}
+
 TEST(KeyTable, TypedCharactersAreTheRemoteControlsKeys)
 {
     const auto letter = [](char c) { return gui::Key(gui::KeyLetterA + (c - 'a')); };

@@ -2,6 +2,7 @@
 #ifndef QUENLORA_TESTS_DIALOG_FIXTURE_H
 #define QUENLORA_TESTS_DIALOG_FIXTURE_H
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "ebutton.h"
 #include "ecombobox.h"
 #include "estatusbar.h"
+#include "mainloop.h"
 #include "memory_canvas.h"
 #include "quenlo_dialog.h"
 #include "test_driver.h"
@@ -24,6 +26,21 @@ struct ScreenCapture {
         gui::Desktop::instance().setPainter(&painter);
     }
     ~ScreenCapture() { gui::Desktop::instance().setPainter(nullptr); }
+    // One turn of the main loop, at whose start what changed is drawn.
+    void turnTheLoop() { eApp->processOneEvent(0); }
+    // Calls look once, when the first picture after the next modal run's beginning is drawn.
+    void lookWhenARunIsDrawn(gui::TestDriver &driver, std::function<void()> look)
+    {
+        runBegan = false;
+        driver.onModalRun([this](const eWidget &) { runBegan = true; });
+        canvas.onFlush = [this, look] {
+            if (!runBegan)
+                return;
+            runBegan = false;
+            look();
+        };
+    }
+    bool runBegan = false;
 };
 
 // What a window's child should be, in creation order.

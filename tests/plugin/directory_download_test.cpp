@@ -8,6 +8,7 @@
 
 #include "radio.h"
 #include "settings_fixture.h"
+#include "volume_keys.h"
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -397,6 +398,63 @@ TEST_F(RadioBrowserTest, TheStoredChoiceAndTheLimitAreUsed)
                                                   "&limit=7")));
     EXPECT_THAT(rowTexts(), ElementsAre("S0", "S1", "S2", "S3", "S4", "S5", "S6", previousListRow));
 }
+
+// The download goes on while the loop turns: a server that sends half its answer and then
+// nothing leaves the window answering (the volume keys act, the screen is drawn), and Exit
+// stops the download at once with the old file as it was; the window stays, and a second
+// Exit closes it. So for each directory: wget's whole command is ended.
+class StoppedDownloadTest : public DownloadTest, public testing::WithParamInterface<const char *>
+{
+protected:
+    StoppedDownloadTest() { storeConfig(std::string("/quenlora/directory=") + GetParam() + "\n"); }
+};
+
+TEST_P(StoppedDownloadTest, AStalledDownloadAnswersKeysAndExitStopsItAtOnce)
+{
+    serve(radioBrowserAnswer(rbStation("A", "http://a.example/", "MP3") +
+                             rbStation("B", "http://b.example/", "MP3")),
+          "{\"stall\": true}");
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    Clock::time_point exitPressed, stopped;
+    bool barSeen = false;
+    LoopProbe probe([&] {
+        if (!barSeen) {
+            // The request is in and half the answer out: the download waits for the rest.
+            if (server.requests().empty() || settingsStatusTexts().empty())
+                return false;
+            if (!input::VolumeKeys::instance().bar()) {
+                if (!driver.keysPending())
+                    driver.press({"volume-"});
+                return false;
+            }
+            barSeen = true;
+            driver.press({"exit"});
+            exitPressed = Clock::now();
+            return false;
+        }
+        if (settingsStatusTexts().back() != "Download stopped.")
+            return false;
+        stopped = Clock::now();
+        driver.press({"exit", "exit"});
+        return true;
+    });
+    runMainWindow(downloadThen({}));
+
+    EXPECT_TRUE(barSeen) << "the volume key acted during the download";
+    EXPECT_THAT(settingsStatusTexts(), ElementsAre("Downloading XML...", "Download stopped."));
+    ASSERT_NE(stopped, Clock::time_point());
+    EXPECT_LT(stopped - exitPressed, std::chrono::seconds(1));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(15)) << "nothing waited for a time-out";
+    EXPECT_EQ(stationFile(), oldStations) << "the old file is byte for byte as it was";
+    EXPECT_THAT(filesBeside(), ElementsAre("quenlora.conf", "stations.xml"));
+    EXPECT_THAT(rowTexts(), ElementsAre("Alpha", "Beta"));
+    EXPECT_THAT(boxTitles(), ElementsAre("Quenlora v1.0...", "Settings...", "Replace"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Directories, StoppedDownloadTest,
+                         testing::Values("shoutcast", "radiobrowser"),
+                         [](const auto &info) { return std::string(info.param); });
 
 class RadioBrowserFailureTest : public RadioBrowserTest, public testing::WithParamInterface<Failure>
 {

@@ -171,6 +171,7 @@ TEST_F(DialogTest, DrawsAt80By24WithEveryCaptionWholeAndNoWidgetOverAnother)
     ScreenCapture screenCapture(24, 80);
     const render::MemoryCanvas &canvas = screenCapture.canvas;
     makeDialog().show();
+    screenCapture.turnTheLoop();
     const std::string screen = canvas.text();
 
     for (const char *caption : {"Stream Title:", "Stream Genre:", "Current Song:"}) {
@@ -202,13 +203,18 @@ TEST_F(DialogTest, EveryVisibleChangeReachesTheScreenAndHiddenOnesDoNot)
     const render::MemoryCanvas &canvas = screenCapture.canvas;
     QuenloDialog &d = makeDialog();
     d.show();
+    screenCapture.turnTheLoop();
     int flushes = canvas.flushCount();
+    d.setStatus("Connecting...");
     d.setStatus("Locating Server...");
-    EXPECT_GT(canvas.flushCount(), flushes);
+    EXPECT_EQ(canvas.flushCount(), flushes) << "drawn when the loop turns, not at each change";
+    screenCapture.turnTheLoop();
+    EXPECT_EQ(canvas.flushCount(), flushes + 1);
     EXPECT_GE(canvas.find("Locating Server...").first, 0);
 
     flushes = canvas.flushCount();
     new eListBoxEntryText(chooser(), "Appended", nullptr);
+    screenCapture.turnTheLoop();
     EXPECT_EQ(canvas.flushCount(), flushes) << "a row appended to a closed list draws nothing";
 }
 
@@ -225,7 +231,7 @@ TEST_F(DialogTest, LongErrorTextWrapsInsideItsBoxAt80By24)
     QuenloDialog &d = makeDialog();
     d.show();
     std::string shown;
-    driver.onModalRun([&](const eWidget &) { shown = canvas.text(); });
+    screenCapture.lookWhenARunIsDrawn(driver, [&] { shown = canvas.text(); });
     const std::string words[] = {"first",     "second",  "third",      "fourth",     "fifth",
                                  "sixth",     "seventh", "eighth",     "ninth",      "tenth",
                                  "eleventh",  "twelfth", "thirteenth", "fourteenth", "fifteenth",
@@ -294,6 +300,7 @@ TEST_F(DialogTest, LongTextsEndInAnEllipsisAndLeaveTheRowsBelowThem)
     d.setStreamTitle(title);
     d.setIcyName(name);
     d.setIcyGenre(genre);
+    screenCapture.turnTheLoop();
 
     std::vector<std::string> rows;
     for (int r = 0; r < canvas.rows(); ++r)
@@ -333,7 +340,7 @@ TEST_F(DialogTest, AnErrorBoxIsFramedApartFromTheWindowBehindIt)
     std::pair<int, int> title{-1, -1};
     wchar_t before = 0, above = 0;
     std::string shown;
-    driver.onModalRun([&](const eWidget &) {
+    screenCapture.lookWhenARunIsDrawn(driver, [&] {
         shown = canvas.text();
         title = canvas.find("Error!");
         if (title.first > 0 && title.second > 1) {

@@ -1,12 +1,18 @@
 """quenlora driven from a script: with --screen none, keys on its standard input (or in its
-window on an X display, from the X keyboard), its log read as it grows, and its process's
-figures from /proc. For the benchmarks and the scripted tests."""
+window on an X display, from the X keyboard, or on its terminal screen in a pseudo-terminal of
+its own), its log read as it grows, and its process's figures from /proc. For the benchmarks
+and the scripted tests."""
 import contextlib
+import fcntl
 import os
+import pty
 import select
 import shutil
+import struct
 import subprocess
 import tempfile
+import termios
+import threading
 import time
 
 from radio import RadioServer, make_mp3
@@ -113,24 +119,33 @@ class Radio:
     display (an X display such as xvfb_display's), in a window there. device is an OSS device
     path, or an --audio value such as "alsa" or "pulse:SINK"; env adds to the environment."""
 
+    # On the terminal screen, the characters that stand for the keys a script sends.
+    TERMINAL_KEYS = {"green": "g", "red": "r", "yellow": "y", "blue": "b", "ok": "\r"}
+
     def __init__(self, binary, root, playlist, device, wrapper=(), ready_timeout=60,
-                 snapshot=None, display=None, env=None):
+                 snapshot=None, display=None, env=None, terminal=False):
         write_station(root, "Bench", playlist)
         self.log = os.path.join(root, "var", "log", "quenlora.log")
         self.read_at = 0
         self.log_inode = None
         self.seen = ""
         self.display = display
+        self.terminal = None
         screen = ["--screen", "window"] if display else ["--screen", "none"]
+        if terminal:
+            screen = ["--screen", "terminal"]
         output = ["--dsp", device] if device.startswith("/") else ["--audio", device]
         environment = dict(os.environ, **(env or {}))
         if display:
             environment["DISPLAY"] = display
-        self.process = subprocess.Popen(
-            list(wrapper) + [binary, "--root", root] + output + screen
-            + (["--snapshot", snapshot] if snapshot else []),
-            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-            text=True, env=environment)
+        command = (list(wrapper) + [binary, "--root", root] + output + screen
+                   + (["--snapshot", snapshot] if snapshot else []))
+        if terminal:
+            self.process = self._start_on_terminal(command, environment)
+        else:
+            self.process = subprocess.Popen(
+                command, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                stderr=subprocess.PIPE, text=True, env=environment)
         self.tree = ""
         self.errors = ""  # all the radio wrote to its standard error so far
         self.wait_for("QuenloDialog::QuenloDialog - end", timeout=ready_timeout)
@@ -139,9 +154,36 @@ class Radio:
     def pid(self):
         return self.process.pid
 
+    def _start_on_terminal(self, command, environment):
+        """Starts command on a 100x30 pseudo-terminal that becomes its controlling terminal,
+        whose output a thread reads and drops, as a terminal shows it."""
+        master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
+        environment["TERM"] = "xterm-256color"
+
+        def own_terminal():
+            os.setsid()
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+
+        process = subprocess.Popen(command, stdin=slave, stdout=slave, stderr=slave,
+                                   preexec_fn=own_terminal, env=environment)
+        os.close(slave)
+        self.terminal = master
+
+        def drain():
+            with contextlib.suppress(OSError):
+                while os.read(master, 65536):
+                    pass
+
+        threading.Thread(target=drain, daemon=True).start()
+        return process
+
     def send(self, key):
         if self.display:
             press(self.display, key)
+            return
+        if self.terminal is not None:
+            os.write(self.terminal, self.TERMINAL_KEYS[key].encode())
             return
         self.process.stdin.write(key + "\n")
         self.process.stdin.flush()
@@ -222,4 +264,7 @@ class Radio:
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
+        if self.terminal is not None:
+            os.close(self.terminal)
+            self.terminal = None
         return self.process.returncode

@@ -1,7 +1,7 @@
 // The remote control's volume keys, on every screen and in every window: they change the
 // host's volume and show a bar on the display for a short while, as a set-top box does.
-#ifndef QUENLORA_GUI_VOLUME_CONTROL_H
-#define QUENLORA_GUI_VOLUME_CONTROL_H
+#ifndef QUENLORA_INPUT_VOLUME_KEYS_H
+#define QUENLORA_INPUT_VOLUME_KEYS_H
 
 #include <memory>
 
@@ -11,16 +11,16 @@ class eLabel;
 class eTimer;
 class eWindow;
 
-namespace gui
+namespace input
 {
 
-class VolumeControl : public sigc::trackable
+class VolumeKeys : public sigc::trackable
 {
 public:
     // How long the bar stays after the last change.
     static const int barShownMs = 2000;
 
-    static VolumeControl &instance();
+    static VolumeKeys &instance();
 
     // True when key was a volume key (and has been acted on).
     bool handleKey(int key);
@@ -28,8 +28,8 @@ public:
     const eWindow *bar() const;
 
 private:
-    VolumeControl();
-    ~VolumeControl();
+    VolumeKeys();
+    ~VolumeKeys();
     void showBar();
     void hideBar();
 
@@ -38,6 +38,6 @@ private:
     std::unique_ptr<eTimer> hideTimer;
 };
 
-} // namespace gui
+} // namespace input
 
 #endif

@@ -1,8 +1,8 @@
 // Drives the toolkit from a test as a person with a remote control would: queues keys, turns
 // the main loop until something holds, reads what widgets show, and records every change of
 // text and visibility in order (also those made inside a blocking call).
-#ifndef QUENLORA_GUI_TEST_DRIVER_H
-#define QUENLORA_GUI_TEST_DRIVER_H
+#ifndef QUENLORA_TEST_DRIVER_H
+#define QUENLORA_TEST_DRIVER_H
 
 #include <chrono>
 #include <functional>
@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "desktop.h"
-#include "key_feeder.h"
 
 class eWidget;
 
@@ -44,7 +43,7 @@ public:
     // so modal runs that open meanwhile take the keys that follow.
     void press(std::initializer_list<const char *> keys);
     void press(const std::vector<std::string> &keys);
-    bool keysPending() const { return feeder.pending(); }
+    bool keysPending() const;
 
     // Turns the main loop until done() holds or the limit passes; returns done().
     bool runUntil(const std::function<bool()> &done,
@@ -69,7 +68,6 @@ public:
     void modalRunBegins(const eWidget &window) override;
 
 private:
-    KeyFeeder feeder;
     std::vector<Event> log;
     std::vector<ModalRun> runs;
     Observer *previous;

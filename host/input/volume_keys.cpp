@@ -1,4 +1,4 @@
-#include "volume_control.h"
+#include "volume_keys.h"
 
 #include "elabel.h"
 #include "ewindow.h"
@@ -7,7 +7,7 @@
 #include "timer.h"
 #include "volume.h"
 
-namespace gui
+namespace input
 {
 
 namespace
@@ -31,30 +31,30 @@ eString barText(const audio::Volume &volume)
 }
 } // namespace
 
-VolumeControl &VolumeControl::instance()
+VolumeKeys &VolumeKeys::instance()
 {
-    static VolumeControl control;
+    static VolumeKeys control;
     return control;
 }
 
-VolumeControl::VolumeControl() : hideTimer(std::make_unique<eTimer>(eApp))
+VolumeKeys::VolumeKeys() : hideTimer(std::make_unique<eTimer>(eApp))
 {
-    hideTimer->timeout.connect(sigc::mem_fun(*this, &VolumeControl::hideBar));
+    hideTimer->timeout.connect(sigc::mem_fun(*this, &VolumeKeys::hideBar));
 }
 
-VolumeControl::~VolumeControl() = default;
+VolumeKeys::~VolumeKeys() = default;
 
-bool VolumeControl::handleKey(int key)
+bool VolumeKeys::handleKey(int key)
 {
     audio::Volume &volume = audio::Volume::instance();
     switch (key) {
-    case KeyVolumeUp:
+    case gui::KeyVolumeUp:
         volume.up();
         break;
-    case KeyVolumeDown:
+    case gui::KeyVolumeDown:
         volume.down();
         break;
-    case KeyMute:
+    case gui::KeyMute:
         volume.toggleMute();
         break;
     default:
@@ -64,12 +64,12 @@ bool VolumeControl::handleKey(int key)
     return true;
 }
 
-const eWindow *VolumeControl::bar() const
+const eWindow *VolumeKeys::bar() const
 {
     return window && window->isShown() ? window.get() : nullptr;
 }
 
-void VolumeControl::showBar()
+void VolumeKeys::showBar()
 {
     if (!window) {
         window = std::make_unique<eWindow>();
@@ -87,10 +87,10 @@ void VolumeControl::showBar()
     hideTimer->start(barShownMs);
 }
 
-void VolumeControl::hideBar()
+void VolumeKeys::hideBar()
 {
     if (window)
         window->hide();
 }
 
-} // namespace gui
+} // namespace input

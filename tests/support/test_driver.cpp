@@ -5,6 +5,7 @@
 #include "edebug.h"
 #include "emessagebox.h"
 #include "ewidget.h"
+#include "key_feeder.h"
 #include "keys.h"
 #include "mainloop.h"
 
@@ -19,6 +20,13 @@ TestDriver::TestDriver() : previous(Desktop::instance().getObserver())
 TestDriver::~TestDriver()
 {
     Desktop::instance().setObserver(previous);
+    // The feeder outlives the test: keys it did not deliver must not reach the next one.
+    input::KeyFeeder::instance().clear();
+}
+
+bool TestDriver::keysPending() const
+{
+    return input::KeyFeeder::instance().pending();
 }
 
 void TestDriver::press(std::initializer_list<const char *> keys)
@@ -30,7 +38,7 @@ void TestDriver::press(const std::vector<std::string> &keys)
 {
     for (const std::string &name : keys) {
         if (auto key = keyFromName(name))
-            feeder.push(*key);
+            input::KeyFeeder::instance().push(*key);
         else
             eFatal("test driver: unknown key name \"%s\"", name.c_str());
     }
@@ -43,7 +51,7 @@ bool TestDriver::runUntil(const std::function<bool()> &done, std::chrono::millis
 
 bool TestDriver::drainKeys(std::chrono::milliseconds limit)
 {
-    return runUntil([this] { return !feeder.pending(); }, limit);
+    return runUntil([this] { return !keysPending(); }, limit);
 }
 
 std::vector<eWidget *> TestDriver::findAll(const std::string &className, const eWidget *root) const
