@@ -1,11 +1,13 @@
 // The display in an SDL window of its own (any X11 or Wayland desktop, or Xvfb), drawn in
 // pixels; the keyboard is the remote control, with the terminal's keys.
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdlib>
 #include <memory>
 
 #include "desktop.h"
+#include "emainloop.h"
 #include "key_feeder.h"
 #include "keys.h"
 #include "pixel_display.h"
@@ -17,8 +19,12 @@ namespace render
 
 namespace
 {
-// SDL has no descriptor to wait on for its events: they are collected this often.
+// On X11 the loop waits on the display's connection and collects the window's events when
+// it turns readable (and after each picture, whose drawing may have read them off the
+// connection already); a look every so often catches anything left. Elsewhere (Wayland) SDL
+// gives no descriptor to wait on, and the events are collected this often.
 const int eventPollMs = 20;
+const int safetyPollMs = 250;
 
 int translate(const SDL_KeyboardEvent &key)
 {
@@ -106,11 +112,16 @@ public:
             close();
             return false;
         }
-        display.onPainted = [this] { present(); };
+        display.onPainted = [this] {
+            present();
+            if (connection)
+                collectEvents();
+        };
         gui::Desktop::instance().setPainter(&display);
         timer = std::make_unique<eTimer>(eApp);
         timer->timeout.connect(sigc::mem_fun(*this, &WindowScreen::collectEvents));
-        timer->start(eventPollMs, false);
+        watchConnection();
+        timer->start(connection ? safetyPollMs : eventPollMs, false);
         gui::Desktop::instance().setTypeAheadDiscarder([this] { discardTypedAhead(); });
         display.paint();
         return true;
@@ -121,6 +132,7 @@ public:
         if (timer)
             gui::Desktop::instance().setTypeAheadDiscarder(nullptr);
         timer.reset();
+        connection.reset();
         if (gui::Desktop::instance().getPainter() == &display)
             gui::Desktop::instance().setPainter(nullptr);
         if (window)
@@ -138,6 +150,18 @@ private:
             SDL_BlitSurface(display.surface(), nullptr, target, nullptr);
             SDL_UpdateWindowSurface(window);
         }
+    }
+
+    // The X11 display's connection, where the window's events arrive.
+    void watchConnection()
+    {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+            return;
+        connection = std::make_unique<eSocketNotifier>(
+            eApp, ConnectionNumber(info.info.x11.display), eSocketNotifier::Read);
+        connection->activated.connect([this](int) { collectEvents(); });
     }
 
     void collectEvents() { collect(true); }
@@ -166,6 +190,7 @@ private:
     SDL_Window *window = nullptr;
     PixelDisplay display;
     std::unique_ptr<eTimer> timer;
+    std::unique_ptr<eSocketNotifier> connection;
 };
 
 } // namespace
