@@ -14,11 +14,13 @@ void StreamDecoder::checkFlow(int flags)
     bool wasBuffering = false;
 
     if (!outSize) {
-        if (state == Finished) {
+        // The end plays once the decoder has made all it can: a call that stopped at the PCM
+        // one call may make has its next one due.
+        if (state == Finished && !decodeTimer->isActive()) {
             endOfPlayback();
             return;
         }
-        if (state != Buffering) {
+        if (state != Buffering && state != Finished) {
             state = Buffering;
             if (audioOutput)
                 audioOutput->stop();
@@ -29,8 +31,7 @@ void StreamDecoder::checkFlow(int flags)
     if (outSize > highWaterMark) {
         // Finished is final: what is left plays out, nothing changes the state any more.
         if (state != Throttled && state != Finished) {
-            if (connection)
-                connection->disableRead();
+            source->setReading(false);
             wasBuffering = state == Buffering;
             state = Throttled;
         }
@@ -52,8 +53,7 @@ void StreamDecoder::checkFlow(int flags)
                 state = Finished;
                 eDebug("Stream ended");
                 // Nothing more can be decoded: reading on would only fill the input.
-                if (connection)
-                    connection->disableRead();
+                source->finish();
                 if (!pcmDecoded)
                     showNoSound();
                 else
@@ -64,10 +64,7 @@ void StreamDecoder::checkFlow(int flags)
         if (state != Finished && roomForSound) {
             if (state == Throttled)
                 state = Playing;
-            if (connection && input.size() < inputHighWater)
-                connection->enableRead();
-            else if (connection)
-                connection->disableRead();
+            source->setReading(input.size() < inputHighWater);
         }
         // Sound the decoder holds back, or input it has not taken, is decoded in the next
         // turn of the loop.
@@ -203,7 +200,7 @@ void StreamDecoder::outputDrained()
     }
 }
 
-void StreamDecoder::decodeMoreHTTP()
+void StreamDecoder::decodeMore()
 {
     checkFlow(0);
     adjustReceiveBatch();
@@ -213,7 +210,7 @@ void StreamDecoder::adjustReceiveBatch()
 {
     const long pcmPerSecond =
         long(audioDecoder->format.sampleRate) * audioDecoder->format.frameBytes();
-    if (!connection || !audioOutput || pcmPerSecond <= 0 || pcmDecoded <= 0)
+    if (!audioOutput || pcmPerSecond <= 0 || pcmDecoded <= 0)
         return;
     const long aheadMs = audioOutput->delayMs() + output.size() * 1000L / pcmPerSecond;
     int wanted = receiveBatch;
@@ -230,7 +227,7 @@ void StreamDecoder::adjustReceiveBatch()
     if (change > 0 && (!wanted || !receiveBatch || change * 4 >= receiveBatch)) {
         eDebug("%d ms ahead of the listener: reading %d bytes at a time", (int)aheadMs, wanted);
         receiveBatch = wanted;
-        connection->setReceiveBatch(wanted);
+        source->setReceiveBatch(wanted);
     }
 }
 
@@ -309,16 +306,8 @@ void StreamDecoder::outputLost(const char *reason)
 void StreamDecoder::endForLostOutput()
 {
     state = Finished;
-    reconnectAddress = "";
-    if (reconnectTimer)
-        reconnectTimer->stop();
     decodeTimer->stop();
-    refusalTimer->stop();
-    if (connection) {
-        eHTTPConnection *stream = connection;
-        connection = 0;
-        delete stream;
-    }
+    source->stop();
     input.clear();
     eDebug("the run ends: its audio output is lost");
     dialog->playbackEnded(outputLossText);

@@ -37,7 +37,7 @@ void StreamDecoder::logUnknownTag(const eString &key, const eString &value)
         eDebug("no more unknown tags are logged");
 }
 
-void StreamDecoder::metaDataUpdated(eString text)
+void StreamDecoder::metadataArrived(eString text)
 {
     eLocker locker(lock, 100);
 

@@ -1,5 +1,5 @@
-// One playback run of one stream: the HTTP request, the ICY sink, the audio decoder and the
-// audio output, regulated so that none of them waits on another.
+// The player of a playback run: it takes a stream source's audio bytes, decodes them, keeps the
+// format segments and feeds the audio output, regulated so that none of them waits on another.
 #ifndef QUENLORA_ENGINE_STREAM_DECODER_H
 #define QUENLORA_ENGINE_STREAM_DECODER_H
 
@@ -7,7 +7,6 @@
 
 #include <eaudiodecoder.h>
 #include <eaudiooutput.h>
-#include <ehttpconnection.h>
 #include <eiobuffer.h>
 #include <elock.h>
 #include <emainloop.h>
@@ -16,10 +15,11 @@
 #include <sigc_compat.h>
 
 #include "format_segments.h"
+#include "stream_source.h"
 
 class PlaybackDisplay;
 
-class StreamDecoder : public SigC::Object
+class StreamDecoder : public SourceListener, public SigC::Object
 {
 public:
     // Playback states.
@@ -43,9 +43,6 @@ public:
     static const int batchCushionMs = 1500;
     static const int batchStreamMs = 500;
     static const int largestReceiveBatch = 16384;
-    // A connection that delivered this much sound before it dropped was a working one: the
-    // next drop is tried again at once rather than after the last wait.
-    static const int steadyStreamMs = 5000;
     // The most of a Content-Type the status line shows.
     static const unsigned maxShownTypeLength = 64;
 
@@ -53,14 +50,11 @@ private:
     int state;
     int highWaterMark;  // output bytes above which network reads are disabled
     int minBufferBytes; // output bytes to exceed before the device is started
-    int requestError;
     PlaybackDisplay *dialog;
+    StreamSource *source; // owned
     eAudioDecoder *audioDecoder;
-    eIOBuffer input;  // compressed bytes from the sink
+    eIOBuffer input;  // compressed bytes from the source
     eIOBuffer output; // PCM for the device
-    // The connection owns the stream's receiver and deletes it: the run keeps no pointer to
-    // it, only what it told (the station's name and genre).
-    eHTTPConnection *connection;
     eString icyName;
     eString icyGenre;
     eString statusText;
@@ -89,45 +83,24 @@ private:
     // before it is set up again (a set-up drops what the device holds).
     bool awaitingFormatDrain;
 
-    // Reconnection after a drop, when asked for (reconnectOnDrop).
-    eString reconnectAddress; // empty: a drop ends the run
-    bool streamReceived;      // a connection of this run has delivered the stream
-    bool awaitingStream;      // dropped: the next connection's stream has not come yet
-    int reconnectTries;       // tries since the last steady connection
+    bool awaitingStream; // the source has lost the stream and is trying again
     long long pcmAtStreamStart;
-    long long droppedAtMs; // when the stream dropped (monotonic milliseconds)
-    eTimer *reconnectTimer;
     // A decode call that stopped at the PCM one call may make goes on from the main loop, so
     // that the loop turns in between.
     eTimer *decodeTimer;
-    // An answer other than 200 is no stream: its connection is ended from the main loop (its
-    // body may never end), and the refusal reported, or tried again after a drop.
-    eTimer *refusalTimer;
-    eString refusalText;
     // A lost output ends the run from the main loop, outside the output's own signal.
     eTimer *outputLossTimer;
     eString outputLossText;
 
     void prepare(int minBufferBytes);
-    void streamingDone(int result);
-    eString failureText(int result);
-    eHTTPDataSource *createStreamSink(eHTTPConnection *connection);
     void playOut();
     void endOfPlayback();
-
-    bool isDrop(int result);
-    void dropped(int result);
-    void droppedBecause(const eString &reason);
-    void refuseAnswer();
-    void endRefusal();
-    void scheduleReconnect();
-    void reconnect();
-    void newStreamArrived(eHTTPConnection *connection);
     int bufferedMs();
+    void newStreamBegins(const StreamHead &head);
 
     void checkFlow(int flags);
     void adjustReceiveBatch();
-    void decodeMoreHTTP();
+    void decodeMore();
     void outputReady(int what);
     void dspSync();
     void showNoOutput();
@@ -137,7 +110,6 @@ private:
     void showPlaying();
     void showBuffering();
 
-    void metaDataUpdated(eString text);
     void logUnknownTag(const eString &key, const eString &value);
     void titleFound(const char *title);
     void useDecoder(eAudioDecoder *decoder);
@@ -149,21 +121,19 @@ private:
     friend class StreamDecoderProbe;
 
 public:
-    // Plays the stream at url.
-    StreamDecoder(const char *url, PlaybackDisplay *dialog, int minBufferBytes);
-    // Plays the stream that answered on a connection made by someone else (the station lookup,
-    // which asked for it with prepareRequest), from inside its createDataSink: the run takes the
-    // connection over, and streamSink gives the receiver to return there.
-    StreamDecoder(eHTTPConnection *answered, PlaybackDisplay *dialog, int minBufferBytes);
+    // Plays what source gets; the run owns the source.
+    StreamDecoder(StreamSource *source, PlaybackDisplay *dialog, int minBufferBytes);
     virtual ~StreamDecoder();
 
-    eHTTPDataSource *streamSink();
-    // From now on a drop of the stream (its end, a time-out, a broken transfer) is followed by
-    // a new connection to address, again and again with growing waits, while what is
-    // buffered plays on.
-    void reconnectOnDrop(const char *address);
-    // Sets the headers a stream request carries.
-    static void prepareRequest(eHTTPConnection *connection);
+    // What the source reports.
+    void sourceConnecting();
+    void streamBegins(const StreamHead &head, bool again);
+    void audioArrived();
+    void metadataArrived(eString text);
+    void streamDropped(const eString &reason, bool first);
+    void streamEnded();
+    void streamFailed(const eString &reason);
+    int soundSinceStreamBeganMs();
 };
 
 #endif

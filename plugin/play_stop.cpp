@@ -6,6 +6,7 @@
 #include <gettext.h>
 
 #include "config_keys.h"
+#include "http_source.h"
 #include "quenlo_dialog.h"
 #include "station_lookup.h"
 #include "stored_settings.h"
@@ -99,19 +100,16 @@ void QuenloDialog::endPlayback()
 
 void QuenloDialog::playStreamAt(const char *address)
 {
-    decoder = new StreamDecoder(address, this, storedMinBufferBytes());
+    HttpStreamSource *source = new HttpStreamSource(address);
     if (storedReconnect())
-        decoder->reconnectOnDrop(address);
-    eDebug("streamURL: %s", address);
+        source->reconnectOnDrop(address);
+    playSource(source, address);
 }
 
-eHTTPDataSource *QuenloDialog::playAnswer(eHTTPConnection *answered, const char *address)
+void QuenloDialog::playSource(StreamSource *source, const char *address)
 {
-    decoder = new StreamDecoder(answered, this, storedMinBufferBytes());
-    if (storedReconnect())
-        decoder->reconnectOnDrop(address);
+    decoder = new StreamDecoder(source, this, storedMinBufferBytes());
     eDebug("streamURL: %s", address);
-    return decoder->streamSink();
 }
 
 void QuenloDialog::playbackEnded(const eString &reason)

@@ -17,6 +17,7 @@
 
 class StationLookup;
 class StreamDecoder;
+class StreamSource;
 class eHTTPConnection;
 class eHTTPDataSource;
 
@@ -69,11 +70,11 @@ public:
     void loadStations(XMLTreeNode *root);
     void chooseStation(const eString &name, const eString &address);
 
-    // The station lookup's outcomes: a run for a stream address, a run on the connection a
-    // stream answered on (the receiver of its body returned), or the end of the lookup with
-    // text in the status line and Play offered again.
+    // The station lookup's outcomes: a run for a stream address, a run of a source the lookup
+    // made (for the connection a stream answered on; the window's run owns it), or the end of
+    // the lookup with text in the status line and Play offered again.
     void playStreamAt(const char *address);
-    eHTTPDataSource *playAnswer(eHTTPConnection *answered, const char *address);
+    void playSource(StreamSource *source, const char *address);
     void lookupEnded(const eString &text);
     // Ends the lookup with "Station not reachable: " and the reason.
     void unreachable(const char *reason);

@@ -11,10 +11,11 @@
 #include <gettext.h>
 
 #include "box_files.h"
+#include "http_source.h"
 #include "playlist_forms.h"
 #include "quenlo_dialog.h"
+#include "stored_settings.h"
 #include "stream_address.h"
-#include "stream_decoder.h"
 #include "transfer_errors.h"
 
 namespace
@@ -160,7 +161,7 @@ void StationLookup::fetch(const char *next)
     connection->createDataSink.connect(SigC::slot(*this, &StationLookup::answered));
     connection->transferDone.connect(SigC::slot(*this, &StationLookup::fetched));
     // A stream that answers is played on this connection, so it is asked for as one.
-    StreamDecoder::prepareRequest(connection);
+    HttpStreamSource::prepareRequest(connection);
     connection->start();
 }
 
@@ -330,11 +331,15 @@ void StationLookup::playAddress(const char *streamAddress)
     dialog->playStreamAt(streamAddress);
 }
 
+// The answer is the stream: a source takes its connection over, and the window's run plays it.
 eHTTPDataSource *StationLookup::playAnswer()
 {
     timeLimit->stop();
-    eHTTPConnection *answer = release();
-    return dialog->playAnswer(answer, address.c_str());
+    HttpStreamSource *source = new HttpStreamSource(release());
+    if (storedReconnect())
+        source->reconnectOnDrop(address.c_str());
+    dialog->playSource(source, address.c_str());
+    return source->streamSink();
 }
 
 void StationLookup::fail(const char *reason)

@@ -71,7 +71,7 @@ Bench &bench()
                   "<stations><station name=\"A\" url=\"http://127.0.0.1:1/\"/></stations>");
         auto *b = new Bench;
         b->dialog = new QuenloDialog();
-        b->run = new StreamDecoder("http://127.0.0.1:1/", b->dialog, 8192);
+        b->run = new StreamDecoder(new HttpStreamSource("http://127.0.0.1:1/"), b->dialog, 8192);
         b->probe = new StreamDecoderProbe(*b->run);
         b->probe->script(false);
         // Captions and values alternate: the values are the second, fourth and sixth label.

@@ -8,6 +8,7 @@
 
 #include "radio.h"
 #include "settings_fixture.h"
+#include "volume.h"
 #include "volume_keys.h"
 
 using testing::ElementsAre;
@@ -407,6 +408,12 @@ class StoppedDownloadTest : public DownloadTest, public testing::WithParamInterf
 {
 protected:
     StoppedDownloadTest() { storeConfig(std::string("/quenlora/directory=") + GetParam() + "\n"); }
+    ~StoppedDownloadTest() override
+    {
+        // The volume key's step must not reach the next test's sound.
+        audio::Volume::instance().set(audio::Volume::Full, false);
+        audio::Volume::instance().store();
+    }
 };
 
 TEST_P(StoppedDownloadTest, AStalledDownloadAnswersKeysAndExitStopsItAtOnce)

@@ -26,7 +26,8 @@ protected:
             boxpaths::setAudioDevice(box.file("missing/dsp"));
         writeStations("<stations><station name=\"A\" url=\"http://127.0.0.1:1/\"/></stations>");
         makeDialog();
-        run = std::make_unique<StreamDecoder>("http://127.0.0.1:1/", dialog.get(), minBuffer);
+        run = std::make_unique<StreamDecoder>(new HttpStreamSource("http://127.0.0.1:1/"),
+                                              dialog.get(), minBuffer);
         probe = std::make_unique<StreamDecoderProbe>(*run);
         decoder = &probe->script(connection);
         driver.clearRecords();

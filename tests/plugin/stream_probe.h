@@ -7,6 +7,7 @@
 
 #include "eaudiodecoder.h"
 #include "emainloop.h"
+#include "http_source.h"
 #include "icy_stream.h"
 #include "quenlo_dialog.h"
 #include "stream_decoder.h"
@@ -49,11 +50,12 @@ public:
         delete run.audioDecoder;
         auto *scripted = new ScriptedDecoder(run.input, run.output);
         run.audioDecoder = scripted;
-        delete run.connection;
-        run.connection = nullptr;
+        HttpStreamSource &source = http();
+        delete source.connection;
+        source.connection = nullptr;
         if (withConnection) {
             int error = 0;
-            run.connection = eHTTPConnection::doRequest("http://127.0.0.1:1/", eApp, &error);
+            source.connection = eHTTPConnection::doRequest("http://127.0.0.1:1/", eApp, &error);
         }
         return *scripted;
     }
@@ -81,7 +83,7 @@ public:
     int &receiveBatch() { return run.receiveBatch; }
     int minBuffer() const { return run.minBufferBytes; }
     int outputSize() const { return run.output.size(); }
-    eHTTPConnection *connection() const { return run.connection; }
+    eHTTPConnection *connection() const { return http().connection; }
     eAudioOutput *output() const { return run.audioOutput; }
     AudioFormat &dspFormat() { return run.dspFormat; }
     AudioFormat &decoderFormat() { return run.audioDecoder->format; }
@@ -90,8 +92,8 @@ public:
 
     void checkFlow() { run.checkFlow(0); }
     void outputReady() { run.outputReady(4); }
-    void streamingDone(int result) { run.streamingDone(result); }
-    void metaData(const std::string &text) { run.metaDataUpdated(text); }
+    void streamingDone(int result) { http().streamingDone(result); }
+    void metaData(const std::string &text) { run.metadataArrived(text); }
     // A sink as the connection would ask for it, for a 200 answer with these response headers.
     scHTTPStream *sinkWithHeaders(const std::map<eString, eString> &headers)
     {
@@ -99,11 +101,14 @@ public:
         sinkConnection.reset(eHTTPConnection::doRequest("http://127.0.0.1:1/", eApp, &error));
         sinkConnection->responseHeaders = headers;
         sinkConnection->statusCode = 200;
-        ownedSink.reset(static_cast<scHTTPStream *>(run.createStreamSink(sinkConnection.get())));
+        ownedSink.reset(static_cast<scHTTPStream *>(http().createStreamSink(sinkConnection.get())));
         return ownedSink.get();
     }
 
 private:
+    // The runs under test play from HTTP.
+    HttpStreamSource &http() const { return *static_cast<HttpStreamSource *>(run.source); }
+
     StreamDecoder &run;
     std::unique_ptr<eHTTPConnection> sinkConnection;
     std::unique_ptr<scHTTPStream> ownedSink;

@@ -133,6 +133,11 @@ class StationsTest(unittest.TestCase):
         screen = s.wait_for("10000/10000")
         self.assertIn("Station 09999", screen)
         s.keys("Enter")
+        # The main window's captions may show beside the open list: the list is gone once the
+        # screen no longer says where in it the choice is.
+        end = time.time() + 10
+        while "10000/10000" in s.screen() and time.time() < end:
+            time.sleep(0.1)
         screen = s.wait_for("Stream Title:")
         self.assertIn("Station 09999", screen)
         self.assertNotIn("10000/10000", screen)
