@@ -4,7 +4,10 @@
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -20,16 +23,50 @@ namespace
 {
 using namespace std::chrono_literals;
 
-// Whether the process is gone (or a zombie waiting for its reaper).
-bool ended(pid_t pid)
+// Waits until the process has ended (a zombie waiting for its reaper counts), at most limit;
+// whether it has. Its process descriptor turns readable when it ends, child of ours or not.
+bool endsWithin(pid_t pid, std::chrono::milliseconds limit)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text))
-        return true;
-    const size_t close = text.rfind(')');
-    return close != std::string::npos && text.compare(close + 2, 1, "Z") == 0;
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0)
+        return errno == ESRCH; // gone and reaped already
+    pollfd ready{fd, POLLIN, 0};
+    const bool ended = poll(&ready, 1, static_cast<int>(limit.count())) == 1;
+    close(fd);
+    return ended;
 }
+
+// A FIFO the test holds open at both ends, so that neither side's open waits: a command
+// writes to it what the test waits for, or reads from it what the test writes when ready.
+class Fifo
+{
+public:
+    explicit Fifo(const std::string &path) : path(path)
+    {
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        fd = open(path.c_str(), O_RDWR | O_NONBLOCK);
+    }
+    ~Fifo() { close(fd); }
+    // What a command wrote, once it has written (at most limit); empty if it did not.
+    std::string readWithin(std::chrono::milliseconds limit)
+    {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(limit.count())) != 1)
+            return "";
+        char text[64];
+        const ssize_t got = read(fd, text, sizeof text);
+        return got > 0 ? std::string(text, got) : "";
+    }
+    void write(const std::string &text)
+    {
+        EXPECT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+    }
+
+    const std::string path;
+
+private:
+    int fd;
+};
 
 TEST(System, GivesTheCommandsStatusWithDefaultSignalsInTheChild)
 {
@@ -82,10 +119,7 @@ TEST(System, AQuitEndsTheWaitAndEveryProcessOfTheCommand)
     EXPECT_GT(took, 700ms) << "a signal that does not quit ended the wait";
     EXPECT_LT(took, 2500ms);
     const pid_t sleeper = std::stoi(testing_support::readFile(pidFile));
-    const auto end = std::chrono::steady_clock::now() + 2s;
-    while (!ended(sleeper) && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(20ms);
-    EXPECT_TRUE(ended(sleeper)) << "the command's own child outlived the quit";
+    EXPECT_TRUE(endsWithin(sleeper, 2s)) << "the command's own child outlived the quit";
     EXPECT_TRUE(eApp->runUntil([&] { return quits == 1 && others == 1; }, 2s))
         << "the loop did not handle the signals after the wait";
     signals.unwatch(SIGUSR1);
@@ -93,13 +127,16 @@ TEST(System, AQuitEndsTheWaitAndEveryProcessOfTheCommand)
 }
 TEST(Process, TellsTheStatusFromTheLoopWhichTurnsMeanwhile)
 {
+    testing_support::TempDir dir;
+    Fifo go(dir.file("go"));
     const struct {
-        const char *command;
+        std::string command;
         int exitStatus;
+        bool waitsForGo; // runs until the test lets it end
     } cases[] = {
-        {"exit 0", 0},
-        {"sleep 0.3; exit 3", 3},
-        {"no-such-program-anywhere 2>/dev/null", 127},
+        {"exit 0", 0, false},
+        {"read line < " + go.path + "; exit 3", 3, true},
+        {"no-such-program-anywhere 2>/dev/null", 127, false},
     };
     for (const auto &c : cases) {
         eProcess process(eApp);
@@ -108,35 +145,37 @@ TEST(Process, TellsTheStatusFromTheLoopWhichTurnsMeanwhile)
         eTimer ticker(eApp);
         ticker.timeout.connect([&] { ++ticks; });
         ticker.start(10, false);
-        ASSERT_TRUE(process.start(c.command)) << c.command;
+        ASSERT_TRUE(process.start(c.command.c_str())) << c.command;
         EXPECT_TRUE(process.running());
+        if (c.waitsForGo) {
+            EXPECT_TRUE(eApp->runUntil([&] { return ticks >= 5; }, 5s))
+                << "the loop stood still while the command ran";
+            EXPECT_EQ(status, -2) << "ended before it was let";
+            go.write("go\n");
+        }
         ASSERT_TRUE(eApp->runUntil([&] { return status != -2; }, 5s)) << c.command;
         EXPECT_FALSE(process.running());
         ASSERT_TRUE(WIFEXITED(status)) << c.command;
         EXPECT_EQ(WEXITSTATUS(status), c.exitStatus) << c.command;
-        if (c.exitStatus == 3) {
-            EXPECT_GE(ticks, 5) << "the loop stood still while the command ran";
-        }
     }
 }
 
 TEST(Process, DeletingItEndsEveryProcessOfTheCommandAtOnce)
 {
     testing_support::TempDir dir;
-    const std::string pidFile = dir.file("sleeper");
+    Fifo told(dir.file("sleeper"));
     auto process = std::make_unique<eProcess>(eApp);
     bool finished = false;
     process->finished.connect([&](int) { finished = true; });
-    ASSERT_TRUE(process->start(("sleep 30 & echo $! > " + pidFile + "; wait").c_str()));
-    ASSERT_TRUE(eApp->runUntil([&] { return !testing_support::readFile(pidFile).empty(); }, 5s));
-    const pid_t sleeper = std::stoi(testing_support::readFile(pidFile));
+    // A grandchild that ignores nothing, and a shell that waits for it.
+    ASSERT_TRUE(process->start(("sleep 30 & echo $! > " + told.path + "; wait").c_str()));
+    const std::string pid = told.readWithin(5s);
+    ASSERT_FALSE(pid.empty()) << "the command did not start its child";
+    const pid_t sleeper = std::stoi(pid);
     const auto began = std::chrono::steady_clock::now();
     process.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - began, 1500ms);
-    const auto end = std::chrono::steady_clock::now() + 2s;
-    while (!ended(sleeper) && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(20ms);
-    EXPECT_TRUE(ended(sleeper)) << "the command's own child outlived its end";
+    EXPECT_TRUE(endsWithin(sleeper, 2s)) << "the command's own child outlived its end";
     EXPECT_FALSE(finished) << "a deleted process tells nothing";
 }
 } // namespace

@@ -65,6 +65,16 @@ class Session:
             time.sleep(0.1)
         raise AssertionError("%r did not appear; the screen shows:\n%s" % (text, self.screen()))
 
+    def wait_until_gone(self, text, timeout=10):
+        """The screen once it no longer shows text."""
+        end = time.time() + timeout
+        while time.time() < end:
+            shown = self.screen()
+            if text not in shown:
+                return shown
+            time.sleep(0.1)
+        raise AssertionError("%r did not go; the screen shows:\n%s" % (text, self.screen()))
+
     def keys(self, *keys):
         self.tmux("send-keys", "-t", "q", *keys)
 

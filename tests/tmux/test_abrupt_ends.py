@@ -153,8 +153,11 @@ class AbruptEndTest(unittest.TestCase):
         s.wait_for("Download failed...", timeout=30)
         screen = s.wait_for("Error!")
         self.assertIn("Download failed...", screen)
-        time.sleep(1)
-        self.assertIn("Error!", s.screen(), "the Enter typed before the box opened closed it")
+        # Keys reach the box in the order typed: once a volume key typed now has acted, the
+        # Enter typed before the box opened would have reached it first.
+        s.keys("-")
+        screen = s.wait_for("95 %")
+        self.assertIn("Error!", screen, "the Enter typed before the box opened closed it")
         s.keys("Enter")
         s.wait_for("Minimum buffer size (KB):")
         self.assertNotIn("Error!", s.screen())

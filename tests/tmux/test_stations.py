@@ -135,9 +135,7 @@ class StationsTest(unittest.TestCase):
         s.keys("Enter")
         # The main window's captions may show beside the open list: the list is gone once the
         # screen no longer says where in it the choice is.
-        end = time.time() + 10
-        while "10000/10000" in s.screen() and time.time() < end:
-            time.sleep(0.1)
+        s.wait_until_gone("10000/10000")
         screen = s.wait_for("Stream Title:")
         self.assertIn("Station 09999", screen)
         self.assertNotIn("10000/10000", screen)
