@@ -3,23 +3,14 @@
 #include <edebug.h>
 #include <gettext.h>
 
-#include "icy_stream.h"
 #include "playback_display.h"
-#include "transfer_errors.h"
 
 StreamDecoder::StreamDecoder(StreamSource *source, PlaybackDisplay *dialog, int minBufferBytes)
     : dialog(dialog), source(source), input(inputChunk), output(outputBlock), lock(100)
 {
     state = Starting;
-    decodeTimer = 0;
-    outputLossTimer = 0;
-    audioDecoder = 0;
-    audioOutput = 0;
-    writeBuffer = 0;
-    awaitingStream = false;
-    pcmAtStreamStart = 0;
-    pcmDecoded = 0;
-    // A source that fails at once reports it here, before the device is opened.
+    // A source that fails at once reports it here (in words, through the window alone), before
+    // the device is opened.
     source->start(this, input);
     prepare(minBufferBytes);
 }
@@ -35,6 +26,8 @@ void StreamDecoder::prepare(int minBufferBytes)
     showingPlaying = false;
     compressedDecoded = 0;
     pcmDecoded = 0;
+    pcmAtStreamStart = 0;
+    awaitingStream = false;
     receiveBatch = 0;
     playedOut = false;
     awaitingFormatDrain = false;

@@ -124,12 +124,8 @@ void Desktop::windowHidden(eWidget *window)
 
 void Desktop::modalBegins(eWidget *window)
 {
-    if (std::strcmp(window->className(), "eMessageBox") == 0) {
-        if (discarder)
-            discarder();
-        if (heldKeysDiscarder)
-            heldKeysDiscarder();
-    }
+    if (discarder && std::strcmp(window->className(), "eMessageBox") == 0)
+        discarder();
     modals.push_back(window);
     if (observer)
         observer->modalRunBegins(*window);

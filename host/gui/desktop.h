@@ -57,16 +57,10 @@ public:
     {
         everyWindow = std::move(handler);
     }
-    // The screen's way to drop the keys typed while the program did not read them (a blocking
-    // wait): a box that opens ignores them, so that a key meant for nothing, or for what was
-    // on the screen, does not answer the box. Ctrl-C (a quit) is kept.
+    // The input's way to drop the keys typed ahead of a box (while the program did not read,
+    // or while a window was busy): a box that opens ignores them, so that a key meant for
+    // nothing, or for what was on the screen, does not answer the box. Ctrl-C (a quit) is kept.
     void setTypeAheadDiscarder(std::function<void()> discard) { discarder = std::move(discard); }
-    // The key feeder's way to drop the keys it holds that were typed while a window was busy,
-    // for the same reason.
-    void setHeldKeysDiscarder(std::function<void()> discard)
-    {
-        heldKeysDiscarder = std::move(discard);
-    }
     // Ends every modal run, innermost first; every later run returns at once.
     void requestQuit();
     bool quitRequested() const { return quit; }
@@ -112,7 +106,6 @@ private:
     eWidget *busy = nullptr;
     bool stopped = false;
     std::function<void()> discarder;
-    std::function<void()> heldKeysDiscarder;
     std::function<bool(int)> everyWindow;
 };
 

@@ -8,6 +8,7 @@
 #define QUENLORA_INPUT_KEY_FEEDER_H
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include <sigc++/sigc++.h>
@@ -25,15 +26,22 @@ public:
     void push(int key);
     bool pending() const { return !queue.empty(); }
     void clear() { queue.clear(); }
+    // The screen's way to drop the keys its device holds that the program has not read yet.
+    void setUnreadKeysDiscarder(std::function<void()> discard)
+    {
+        unreadKeysDiscarder = std::move(discard);
+    }
 
 private:
     KeyFeeder();
     ~KeyFeeder();
     void deliver();
+    bool takenNow(int key) const;
 
-    // A box that opens drops the keys typed while a window was busy, as it does the keys a
-    // terminal holds unread: they were meant for what was on the screen, not for the box.
-    void dropKeysTypedWhileBusy();
+    // A box that opens drops the keys typed ahead of it: those the screen's device holds
+    // unread, and those typed while a window was busy. They were meant for what was on the
+    // screen, not for the box. A quit is kept.
+    void dropTypedAhead();
 
     struct QueuedKey {
         int key;
@@ -41,6 +49,7 @@ private:
     };
     std::deque<QueuedKey> queue;
     std::unique_ptr<eTimer> timer;
+    std::function<void()> unreadKeysDiscarder;
 };
 
 } // namespace input

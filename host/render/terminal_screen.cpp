@@ -119,7 +119,7 @@ public:
         gui::Desktop::instance().setPainter(painter.get());
         notifier = std::make_unique<eSocketNotifier>(eApp, ttyFd, eSocketNotifier::Read);
         notifier->activated.connect(sigc::mem_fun(*this, &TerminalScreen::readable));
-        gui::Desktop::instance().setTypeAheadDiscarder([this] { discardTypedAhead(); });
+        input::KeyFeeder::instance().setUnreadKeysDiscarder([this] { discardTypedAhead(); });
         // SIGWINCH arrives while the loop waits in poll, where ncurses would not notice it.
         eApp->signals().watch(SIGWINCH, [this] { resized(); });
         painter->paint();
@@ -131,7 +131,7 @@ public:
         if (!terminal)
             return;
         notifier.reset();
-        gui::Desktop::instance().setTypeAheadDiscarder(nullptr);
+        input::KeyFeeder::instance().setUnreadKeysDiscarder(nullptr);
         eApp->signals().unwatch(SIGWINCH);
         gui::Desktop::instance().setPainter(nullptr);
         painter.reset();

@@ -122,7 +122,7 @@ public:
         timer->timeout.connect(sigc::mem_fun(*this, &WindowScreen::collectEvents));
         watchConnection();
         timer->start(connection ? safetyPollMs : eventPollMs, false);
-        gui::Desktop::instance().setTypeAheadDiscarder([this] { discardTypedAhead(); });
+        input::KeyFeeder::instance().setUnreadKeysDiscarder([this] { discardTypedAhead(); });
         display.paint();
         return true;
     }
@@ -130,7 +130,7 @@ public:
     void close() override
     {
         if (timer)
-            gui::Desktop::instance().setTypeAheadDiscarder(nullptr);
+            input::KeyFeeder::instance().setUnreadKeysDiscarder(nullptr);
         timer.reset();
         connection.reset();
         if (gui::Desktop::instance().getPainter() == &display)

@@ -436,7 +436,8 @@ TEST_P(StoppedDownloadTest, AStalledDownloadAnswersKeysAndExitStopsItAtOnce)
                 return false;
             }
             barSeen = true;
-            driver.press({"exit"});
+            // A key the busy window holds back does not hold Exit back behind it.
+            driver.press({"down", "exit"});
             exitPressed = Clock::now();
             return false;
         }
