@@ -212,7 +212,7 @@ void StreamDecoder::adjustReceiveBatch()
         long(audioDecoder->format.sampleRate) * audioDecoder->format.frameBytes();
     if (!audioOutput || pcmPerSecond <= 0 || pcmDecoded <= 0)
         return;
-    const long aheadMs = audioOutput->delayMs() + output.size() * 1000L / pcmPerSecond;
+    const long long aheadMs = audioOutput->delayMs() + output.size() * 1000LL / pcmPerSecond;
     int wanted = receiveBatch;
     if (aheadMs >= batchCushionMs) {
         const long long streamPerSecond = pcmPerSecond * compressedDecoded / pcmDecoded;

@@ -13,7 +13,7 @@ int StreamDecoder::bufferedMs()
     const long pcmPerSecond = long(dspFormat.sampleRate) * dspFormat.frameBytes();
     int held = audioOutput ? audioOutput->delayMs() : 0;
     if (pcmPerSecond > 0)
-        held += (int)(output.size() * 1000L / pcmPerSecond);
+        held += (int)(output.size() * 1000LL / pcmPerSecond);
     return held;
 }
 

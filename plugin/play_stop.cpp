@@ -3,6 +3,7 @@
 
 #include <econfig.h>
 #include <edebug.h>
+#include <erckeys.h>
 #include <gettext.h>
 
 #include "config_keys.h"
@@ -150,4 +151,45 @@ void QuenloDialog::showStoppedButtons()
     settingsButton->show();
     closeButton->show();
     playButton->show();
+}
+
+bool QuenloDialog::handleKey(int key)
+{
+    const bool playing = stopButton->isShown();
+    switch (key) {
+    case eRCKeyPlay:
+        if (!playing)
+            playStream();
+        return true;
+    case eRCKeyStop:
+        if (playing)
+            stopStream();
+        return true;
+    case eRCKeyPlayPause:
+        if (playing)
+            stopStream();
+        else
+            playStream();
+        return true;
+    case eRCKeyChannelUp:
+        stepStation(1);
+        return true;
+    case eRCKeyChannelDown:
+        stepStation(-1);
+        return true;
+    default:
+        return eWindow::handleKey(key);
+    }
+}
+
+void QuenloDialog::stepStation(int step)
+{
+    const int count = stationBox->getCount();
+    if (count <= 0)
+        return;
+    stationBox->endEntry();
+    const int from = stationBox->getCurrentIndex() < 0 ? 0 : stationBox->getCurrentIndex();
+    stationBox->setCurrent((from + step + count) % count, true);
+    if (stopButton->isShown())
+        playStream();
 }

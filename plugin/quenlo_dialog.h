@@ -61,6 +61,11 @@ class QuenloDialog : public eWindow, public PlaybackDisplay
     void minimise();
     void about();
 
+    // The remote's playback keys: Play, Stop, Play/Pause, and the channel keys that step
+    // through the stations (playing the next one when a station plays).
+    bool handleKey(int key) override;
+    void stepStation(int step);
+
 public:
     QuenloDialog();
     virtual ~QuenloDialog();

@@ -10,6 +10,7 @@
 #include "box_path_setup.h"
 #include "choice.h"
 #include "edebug.h"
+#include "event_devices.h"
 #include "log.h"
 #include "options.h"
 #include "output_to_log.h"
@@ -102,7 +103,7 @@ int main(int argc, char **argv)
     // Loaded only for the screens that draw pixels.
     app::SharedLibrary pixelLibrary;
     const render::PixelScreens *pixels = nullptr;
-    if (options->screen == "window" || !options->snapshot.empty()) {
+    if (options->screen == "window" || options->screen == "fb" || !options->snapshot.empty()) {
         pixels = app::loadPixelScreens(here, pixelLibrary, error);
         if (!pixels)
             return fail(error);
@@ -118,6 +119,8 @@ int main(int argc, char **argv)
         screen = render::makeLineScreen(reportFd);
     else if (options->screen == "window")
         screen = pixels->window();
+    else if (options->screen == "fb")
+        screen = pixels->framebuffer(options->screenDevice, options->fbGeometry);
     else
         screen = render::makeTerminalScreen();
     if (!screen->open(error))
@@ -126,6 +129,17 @@ int main(int argc, char **argv)
     if (!options->snapshot.empty()) {
         snapshot = pixels->snapshot(options->snapshot);
         if (!snapshot->open(error)) {
+            screen->close();
+            return fail(error);
+        }
+    }
+    std::unique_ptr<input::EventDevices> remote;
+    if (!options->input.empty()) {
+        remote = std::make_unique<input::EventDevices>(
+            options->input == "evdev" ? std::string() : options->input.substr(strlen("evdev:")));
+        if (!remote->open(error)) {
+            if (snapshot)
+                snapshot->close();
             screen->close();
             return fail(error);
         }

@@ -19,8 +19,13 @@ const char *const usage =
     "                     pulse[:SINK]    a PulseAudio sink (default: the server's)\n"
     "  --dsp PATH       the same as --audio oss:PATH\n"
     "  --log FILE       the log (default: var/log/quenlora.log under the root)\n"
-    "  --screen NAME    terminal (default), window (SDL2), or none (key names on standard\n"
-    "                   input)\n"
+    "  --screen NAME    terminal (default), window (SDL2), none (key names on standard\n"
+    "                   input), or fb[:DEVICE] (a Linux framebuffer, default /dev/fb0)\n"
+    "  --fb-geometry WxHxBPP  the framebuffer's size and depth (16 or 32), for a plain\n"
+    "                   file or a device that cannot tell its own\n"
+    "  --input evdev[:PATH]  keys from Linux input devices too (a remote control's IR or\n"
+    "                   HDMI-CEC keys): PATH, or every device with remote keys in\n"
+    "                   /dev/input (the default with --screen fb)\n"
     "  --snapshot FILE  keep FILE.png showing the display, with any screen\n"
     "  --plugin PATH    the plug-in to run (default: quenlora.so beside this program)\n"
     "  --help           this text\n"
@@ -60,6 +65,10 @@ std::optional<Options> parseOptions(int argc, char **argv, std::string &error)
             target = &options.plugin;
         else if (name == "--snapshot")
             target = &options.snapshot;
+        else if (name == "--fb-geometry")
+            target = &options.fbGeometry;
+        else if (name == "--input")
+            target = &options.input;
         if (!target) {
             error = "unknown option '" + arg + "'";
             return std::nullopt;
@@ -77,8 +86,23 @@ std::optional<Options> parseOptions(int argc, char **argv, std::string &error)
         }
         *target = value;
     }
-    if (options.screen != "terminal" && options.screen != "window" && options.screen != "none") {
-        error = "unknown screen '" + options.screen + "' (terminal, window or none)";
+    if (options.screen == "fb" || options.screen.rfind("fb:", 0) == 0) {
+        options.screenDevice = options.screen.size() > 3 ? options.screen.substr(3) : "/dev/fb0";
+        options.screen = "fb";
+        if (options.input.empty())
+            options.input = "evdev";
+    } else if (options.screen != "terminal" && options.screen != "window" &&
+               options.screen != "none") {
+        error = "unknown screen '" + options.screen + "' (terminal, window, none or fb)";
+        return std::nullopt;
+    }
+    if (!options.fbGeometry.empty() && options.screen != "fb") {
+        error = "--fb-geometry is for --screen fb";
+        return std::nullopt;
+    }
+    if (!options.input.empty() && options.input != "evdev" &&
+        (options.input.rfind("evdev:", 0) != 0 || options.input.size() == 6)) {
+        error = "unknown input '" + options.input + "' (evdev or evdev:PATH)";
         return std::nullopt;
     }
     if (!options.dsp.empty() && !options.audio.empty()) {

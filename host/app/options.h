@@ -17,8 +17,11 @@ struct Options {
     audio::Choice output{audio::Kind::Auto, ""}; // what --audio or --dsp chose
     std::string log;                             // "" : var/log/quenlora.log under the root
     std::string screen = "terminal";
-    std::string plugin;   // "" : quenlora.so beside the executable
-    std::string snapshot; // "" : no picture of the display
+    std::string screenDevice; // a framebuffer's device file (--screen fb:DEVICE)
+    std::string fbGeometry;   // "": the framebuffer's own; else WxHxBPP for a plain file
+    std::string input;        // "": the screen's keys only; "evdev" or "evdev:PATH"
+    std::string plugin;       // "" : quenlora.so beside the executable
+    std::string snapshot;     // "" : no picture of the display
     bool help = false;
 };
 

@@ -185,7 +185,7 @@ int OssOutput::deviceDelayMs()
     // The device counts in its own format; converted PCM it has not taken yet is ahead too.
     bytes += static_cast<int>(pending.size());
     const long perSecond = long(deviceFormat.sampleRate) * deviceFormat.frameBytes();
-    return perSecond > 0 ? static_cast<int>(bytes * 1000L / perSecond) : 0;
+    return perSecond > 0 ? static_cast<int>(bytes * 1000LL / perSecond) : 0;
 }
 
 bool OssOutput::resetDevice()

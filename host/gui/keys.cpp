@@ -28,6 +28,11 @@ constexpr NamedKey namedKeys[] = {
     {"pagedown", KeyPageDown},
     {"home", KeyHome},
     {"end", KeyEnd},
+    {"play", KeyPlay},
+    {"stop", KeyStop},
+    {"playpause", KeyPlayPause},
+    {"channel+", KeyChannelUp},
+    {"channel-", KeyChannelDown},
 };
 struct CharacterKey {
     char32_t character;

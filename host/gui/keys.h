@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "erckeys.h"
+
 namespace gui
 {
 
@@ -36,6 +38,12 @@ enum Key : int {
     // nothing takes a letter, the few that stand for keys (r g y b, m) act as those.
     KeyLetterA = 200,
     KeyLetterZ = 225,
+    // A remote control's playback keys, which only a window that plays takes.
+    KeyPlay = eRCKeyPlay,
+    KeyStop = eRCKeyStop,
+    KeyPlayPause = eRCKeyPlayPause,
+    KeyChannelUp = eRCKeyChannelUp,
+    KeyChannelDown = eRCKeyChannelDown,
 };
 
 inline bool isDigitKey(int key)
@@ -65,7 +73,8 @@ inline bool isColourKey(int key)
     return key >= KeyRed && key <= KeyBlue;
 }
 
-// "ok", "exit", "up", ..., "red", ..., "0" to "9", "quit", and "a" to "z" for the letters.
+// "ok", "exit", "up", ..., "red", ..., "0" to "9", "quit", "play", "stop", "playpause",
+// "channel+", "channel-", and "a" to "z" for the letters.
 std::optional<Key> keyFromName(std::string_view name);
 // The key a typed character stands for, on every screen with a keyboard: Enter, Esc, Ctrl-C,
 // + = - for the volume, the digits, and the letters (of which r g y b are the colour keys and

@@ -25,6 +25,7 @@ public:
 
     void push(int key);
     bool pending() const { return !queue.empty(); }
+    size_t queued() const { return queue.size(); }
     void clear() { queue.clear(); }
     // The screen's way to drop the keys its device holds that the program has not read yet.
     void setUnreadKeysDiscarder(std::function<void()> discard)

@@ -40,9 +40,12 @@ void dumpWidget(const eWidget *widget, const eWidget *focus, int depth, std::str
     out += " \"" + escaped(widget->getText()) + "\"";
     if (!widget->getShortcut().empty())
         out += " key=" + widget->getShortcut();
-    if (const auto *combo = dynamic_cast<const eComboBox *>(widget))
+    if (const auto *combo = dynamic_cast<const eComboBox *>(widget)) {
         out += " rows=" + std::to_string(combo->getCount()) +
                " current=" + std::to_string(combo->getCurrentIndex());
+        if (combo->isOpen())
+            out += " open highlighted=" + std::to_string(combo->getHighlighted());
+    }
     out += "\n";
     for (const eWidget *child : widget->getChildren())
         dumpWidget(child, focus, depth + 1, out);

@@ -14,6 +14,7 @@ std::unique_ptr<Screen> makeSnapshot(const std::string &path)
 
 extern "C" const render::PixelScreens *quenlora_pixel_screens()
 {
-    static const render::PixelScreens screens{render::makeWindowScreen, render::makeSnapshot};
+    static const render::PixelScreens screens{render::makeWindowScreen, render::makeSnapshot,
+                                              render::makeFramebufferScreen};
     return &screens;
 }

@@ -18,10 +18,15 @@ namespace render
 std::unique_ptr<Screen> makeWindowScreen();
 // A PNG file that keeps showing the display beside any other screen; no keys.
 std::unique_ptr<Screen> makeSnapshot(const std::string &path);
+// A Linux framebuffer device (its geometry its own), or a plain file of the geometry given as
+// WxHxBPP; no keys of its own.
+std::unique_ptr<Screen> makeFramebufferScreen(const std::string &device,
+                                              const std::string &geometry);
 
 struct PixelScreens {
     std::unique_ptr<Screen> (*window)();
     std::unique_ptr<Screen> (*snapshot)(const std::string &path);
+    std::unique_ptr<Screen> (*framebuffer)(const std::string &device, const std::string &geometry);
 };
 
 } // namespace render

@@ -90,7 +90,7 @@ TEST_P(CodecTest, GivesTheReferenceDecodersPcmForAnyPieceSize)
         const Decoded decoded = decodeInPieces(file, c.contentType, largest, largest);
         EXPECT_FALSE(decoded.gaveUp) << "pieces up to " << largest;
         EXPECT_EQ(decoded.pcm.size(), expected.size()) << "pieces up to " << largest;
-        EXPECT_TRUE(decoded.pcm == expected) << "pieces up to " << largest;
+        EXPECT_TRUE(samePcm(decoded.pcm, expected)) << "pieces up to " << largest;
         ASSERT_EQ(decoded.formats.size(), 1u);
         EXPECT_EQ(decoded.formats[0], std::make_pair(c.rate, c.channels));
     }
@@ -159,7 +159,7 @@ std::string vorbis(double seconds, const std::string &title = "")
 
 bool startsWith(const std::string &text, const std::string &start)
 {
-    return text.size() >= start.size() && text.compare(0, start.size(), start) == 0;
+    return text.size() >= start.size() && samePcm(text.substr(0, start.size()), start);
 }
 
 // What a page lost in the middle of an 8-second stream leaves: the sound before it as the
@@ -183,7 +183,7 @@ std::string mp3AfterAFalseAdtsHeader()
 void playsTheMp3AfterTheFalseHeader(const Decoded &d)
 {
     EXPECT_FALSE(d.gaveUp);
-    EXPECT_TRUE(d.pcm == mpg123Pcm(makeMp3({2}))) << d.pcm.size() << " bytes of PCM";
+    EXPECT_TRUE(samePcm(d.pcm, mpg123Pcm(makeMp3({2})))) << d.pcm.size() << " bytes of PCM";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                [](const Decoded &d) {
                    // The first track's pages before its headers are passed over; the second
                    // plays whole.
-                   EXPECT_TRUE(d.pcm == referencePcm(vorbis(2, "B - b"), Codec::Vorbis));
+                   EXPECT_TRUE(samePcm(d.pcm, referencePcm(vorbis(2, "B - b"), Codec::Vorbis)));
                    EXPECT_EQ(d.titles, std::vector<std::string>{"B - b"});
                }},
         Damage{"ogg_page_lost",
@@ -221,8 +221,9 @@ INSTANTIATE_TEST_SUITE_P(
                [] { return readFile(vorbis(2, "Long - " + std::string(65000, 'x'))); },
                "application/ogg",
                [](const Decoded &d) {
-                   EXPECT_TRUE(d.pcm == referencePcm(vorbis(2, "Long - " + std::string(65000, 'x')),
-                                                     Codec::Vorbis));
+                   EXPECT_TRUE(
+                       samePcm(d.pcm, referencePcm(vorbis(2, "Long - " + std::string(65000, 'x')),
+                                                   Codec::Vorbis)));
                    ASSERT_EQ(d.titles.size(), 1u);
                    EXPECT_EQ(d.titles[0].size(), 65007u);
                }},
@@ -326,7 +327,7 @@ TEST_P(DenseTest, EachCallMakesABoundedAmountAndTheCallsMakeAll)
     EXPECT_GT(calls, 4) << "the sound came in a few calls only";
     const std::string reference = d.reference(path);
     EXPECT_EQ(pcm.size(), reference.size());
-    EXPECT_TRUE(pcm == reference);
+    EXPECT_TRUE(samePcm(pcm, reference));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -387,7 +388,7 @@ TEST(VorbisRefusal, RefusedSetUpsCostNothingAndTheNextLinkPlays)
     std::vector<std::string> chain(200, refused);
     chain.push_back(good);
     const Decoded d = decodeInPieces(readFile(joinFiles(chain)), "application/ogg", 5, 16384);
-    EXPECT_TRUE(d.pcm == referencePcm(good, Codec::Vorbis));
+    EXPECT_TRUE(samePcm(d.pcm, referencePcm(good, Codec::Vorbis)));
 }
 
 // A stream that switches from mono to stereo (a programme change on a live station) sets the
@@ -401,6 +402,6 @@ TEST(AacConfiguration, AChangeOfChannelsSetsTheDecoderUpAgain)
     const Decoded d = decodeInPieces(readFile(joinFiles({mono, stereo})), "audio/aac", 3, 3000);
     EXPECT_FALSE(d.gaveUp);
     EXPECT_EQ(d.pcm.size(), expected.size());
-    EXPECT_TRUE(d.pcm == expected);
+    EXPECT_TRUE(samePcm(d.pcm, expected));
 }
 } // namespace

@@ -130,7 +130,7 @@ TEST(Mp3Decoder, GivesWhatMpg123GivesForAnyPieceSize)
     for (int largest : {1, 417, 4096, 16384, 100000}) {
         const std::string pcm = decodeInPieces(mp3, largest, largest, 16384);
         EXPECT_EQ(pcm.size(), expected.size()) << "pieces up to " << largest;
-        EXPECT_TRUE(pcm == expected) << "pieces up to " << largest;
+        EXPECT_TRUE(samePcm(pcm, expected)) << "pieces up to " << largest;
     }
 }
 
@@ -152,7 +152,7 @@ TEST(Mp3Decoder, ReportsEachFormatAndFollowsAChangeInMidStream)
     }
     const std::string expected = mpg123Pcm(joined);
     EXPECT_EQ(pcm.size(), expected.size());
-    EXPECT_TRUE(pcm == expected);
+    EXPECT_TRUE(samePcm(pcm, expected));
 }
 
 TEST(Mp3Decoder, GivesUpOnInputWithoutFramesWithinABoundedStretch)
@@ -183,7 +183,7 @@ TEST(Mp3Decoder, GivesUpOnInputWithoutFramesWithinABoundedStretch)
     input.write(mp3.data(), static_cast<int>(mp3.size()));
     while (decoder.decode(0, 16384) > 0) {
     }
-    EXPECT_TRUE(drain(output) == mpg123Pcm(path));
+    EXPECT_TRUE(samePcm(drain(output), mpg123Pcm(path)));
 }
 
 TEST(Mp3Decoder, ALeadingTagOfAnySizeIsNoJunk)
@@ -196,7 +196,7 @@ TEST(Mp3Decoder, ALeadingTagOfAnySizeIsNoJunk)
         tag += static_cast<char>((size >> shift) & 0x7F);
     tag += std::string(size, '\0');
     const std::string pcm = decodeInPieces(tag + readFile(path), 9, 16384, 16384);
-    EXPECT_TRUE(pcm == mpg123Pcm(path));
+    EXPECT_TRUE(samePcm(pcm, mpg123Pcm(path)));
 }
 
 TEST(Mp3Decoder, NeedsOneByteAndDecodesNothingFromNothing)

@@ -37,7 +37,7 @@ TEST_P(FormatTest, PlaysAsTheReferenceDecoderDecodesItWithItsTitle)
     makeDialog();
     play();
     ASSERT_TRUE(waitForLog("ok, everything played.."));
-    EXPECT_TRUE(captured() == referencePcm(file, s.codec));
+    EXPECT_TRUE(samePcm(captured(), referencePcm(file, s.codec)));
     EXPECT_EQ(nowPlaying()[2], s.song);
     EXPECT_EQ(nowPlaying()[0], s.station);
     EXPECT_EQ(status(), "Stream ended.");
@@ -78,9 +78,9 @@ TEST_F(PlaybackTest, AChainedOggStreamFollowsEachTracksFormatAndTitle)
     EXPECT_THAT(songs, Contains("'A - One'"));
     EXPECT_THAT(songs, Contains("'B - Two'"));
     EXPECT_THAT(songs, Contains("'C - Three'"));
-    EXPECT_TRUE(captured() == referencePcm(first, Codec::Vorbis) +
-                                  referencePcm(second, Codec::Vorbis) +
-                                  referencePcm(third, Codec::Opus));
+    EXPECT_TRUE(samePcm(captured(), referencePcm(first, Codec::Vorbis) +
+                                        referencePcm(second, Codec::Vorbis) +
+                                        referencePcm(third, Codec::Opus)));
 }
 
 // The server closes once it has sent the whole chain, and the second link's title is mostly
@@ -106,7 +106,7 @@ TEST_F(PlaybackTest, AStreamOfAnotherFormatSaysSoAndPlaysNothing)
     // Bytes that are no frame of anything.
     std::string noise;
     for (int i = 0; i < 300000; ++i)
-        noise += static_cast<char>((i * 7919L % 251) & 0x7F);
+        noise += static_cast<char>((i * 7919LL % 251) & 0x7F);
     const std::string file = box.write("noise.bin", noise);
     const struct {
         std::string stream;

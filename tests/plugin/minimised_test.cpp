@@ -99,7 +99,7 @@ TEST_F(PlaybackTest, TheDeviceNeverRunsDryWhileTheBarIsUp)
     ASSERT_TRUE(waitForLog("ok, everything played..", 30));
     EXPECT_TRUE(driver.runUntil([&] { return reader.consumed() >= expected.size(); }));
     EXPECT_EQ(reader.underruns(), underrunsBefore);
-    EXPECT_TRUE(reader.pcm() == expected);
+    EXPECT_TRUE(samePcm(reader.pcm(), expected));
 }
 
 TEST_F(PlaybackTest, AnErrorMeanwhileOpensItsBoxOverTheBarWhichStaysUntilOk)

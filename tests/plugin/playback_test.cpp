@@ -40,7 +40,7 @@ TEST_P(FramingTest, TheDeviceGetsWhatMpg123Decodes)
     const std::string expected = mpg123Pcm(mp3);
     const std::string got = captured();
     EXPECT_EQ(got.size(), expected.size());
-    EXPECT_TRUE(got == expected);
+    EXPECT_TRUE(samePcm(got, expected));
     const auto texts = statusTexts();
     ASSERT_GE(texts.size(), 4u);
     EXPECT_THAT(std::vector<std::string>(texts.begin(), texts.begin() + 4),
@@ -155,7 +155,7 @@ TEST_F(PlaybackTest, AFormatChangeInMidStreamSetsTheDeviceUpAgain)
     makeDialog();
     play();
     ASSERT_TRUE(waitForLog("ok, everything played.."));
-    EXPECT_TRUE(captured() == mpg123Pcm(joined));
+    EXPECT_TRUE(samePcm(captured(), mpg123Pcm(joined)));
     int setups = 0;
     for (const auto &line : log.lines())
         setups += line.rfind("SNDCTL_DSP_SPEED failed", 0) == 0;
@@ -170,7 +170,7 @@ TEST_F(PlaybackTest, ABlockOf4080BytesWithoutNulIsTheWholeTitle)
     play();
     ASSERT_TRUE(waitForLog("ok, everything played.."));
     EXPECT_EQ(nowPlaying()[2], std::string(4080, 'x'));
-    EXPECT_TRUE(captured() == mpg123Pcm(mp3));
+    EXPECT_TRUE(samePcm(captured(), mpg123Pcm(mp3)));
 }
 
 // Streams that end early end the run like a complete one: what came is played.
@@ -189,7 +189,8 @@ TEST_P(CutStreamTest, AServerClosingEarlyEndsTheRunAfterWhatCame)
     EXPECT_TRUE(log.contains("streaming ended"));
     const std::string pcm = captured();
     EXPECT_GT(pcm.size(), 0u);
-    EXPECT_TRUE(pcm == mpg123Pcm(mp3).substr(0, pcm.size())) << "what came is played as it was";
+    EXPECT_TRUE(samePcm(pcm, mpg123Pcm(mp3).substr(0, pcm.size())))
+        << "what came is played as it was";
 }
 
 // In the audio, right after a length byte, and inside a metadata block.
@@ -292,6 +293,6 @@ TEST_F(PlaybackTest, TheStoredMinimumBufferIsPassedOn)
     ASSERT_TRUE(waitForLog("ok, everything played.."));
     EXPECT_THAT(statusTexts(), ElementsAre("Locating Server...", "Connecting...", "Buffering...",
                                            "Playing...", "Stream ended."));
-    EXPECT_TRUE(captured() == mpg123Pcm(mp3));
+    EXPECT_TRUE(samePcm(captured(), mpg123Pcm(mp3)));
 }
 } // namespace

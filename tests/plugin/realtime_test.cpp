@@ -46,7 +46,7 @@ TEST_F(PlaybackTest, AtTheRealTimeRateTheDeviceNeverRunsDryAndTheBufferStaysBoun
     // The mark plus one decode call: 16384 bytes of input, 40 frames of 4608 PCM bytes at most.
     EXPECT_LE(largestOutput, StreamDecoder::outputHighWater + 40 * 4608);
     EXPECT_GT(largestOutput, 0);
-    EXPECT_TRUE(reader.pcm() == expected);
+    EXPECT_TRUE(samePcm(reader.pcm(), expected));
 }
 
 // A stream of varying bit rate sent as a live encoder makes it, a page every 100 ms: Opus
@@ -82,7 +82,7 @@ TEST_F(PlaybackTest, MusicAndSilenceInTurnAtTheirOwnBitRatesNeverRunTheDeviceDry
     ASSERT_GE(underrunsWhilePlaying, 0);
     EXPECT_EQ(reader.underruns(), underrunsWhilePlaying)
         << "the reader found the device empty " << reader.silentMs() << " ms in all";
-    EXPECT_TRUE(reader.pcm() == expected);
+    EXPECT_TRUE(samePcm(reader.pcm(), expected));
 }
 
 // While the device still plays what it holds, a turn of the regulator into buffering is no news
@@ -115,6 +115,6 @@ TEST_F(PlaybackTest, TheStatusLineSaysBufferingOnlyWhileNothingIsHeard)
                                 std::chrono::seconds(5)));
     // The device did run dry while the server was silent.
     EXPECT_GT(reader.underruns(), 0);
-    EXPECT_TRUE(reader.pcm() == expected);
+    EXPECT_TRUE(samePcm(reader.pcm(), expected));
 }
 } // namespace

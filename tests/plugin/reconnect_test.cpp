@@ -204,7 +204,7 @@ TEST_F(ReconnectTest, ADropInsideAMetadataBlockLeavesNoPartOfItBehind)
     EXPECT_EQ(log.indexOf("unknown tag"), -1);
     // The second connection is decoded from its first frame on: the whole file plays, after
     // the whole frames of the first.
-    EXPECT_NE(captured().find(mpg123Pcm(mp3)), std::string::npos);
+    EXPECT_TRUE(containsPcm(captured(), mpg123Pcm(mp3)));
 }
 
 TEST_F(ReconnectTest, AStreamInAnotherFormatAfterTheDropSetsTheOutputUpAgain)
@@ -216,7 +216,7 @@ TEST_F(ReconnectTest, AStreamInAnotherFormatAfterTheDropSetsTheOutputUpAgain)
     stop();
     EXPECT_THAT(formats.seen,
                 testing::ElementsAre(std::make_pair(44100, 2), std::make_pair(22050, 1)));
-    EXPECT_NE(captured().find(mpg123Pcm(later)), std::string::npos);
+    EXPECT_TRUE(containsPcm(captured(), mpg123Pcm(later)));
     EXPECT_TRUE(driver.modalRuns().empty());
 }
 } // namespace

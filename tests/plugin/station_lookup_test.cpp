@@ -222,7 +222,7 @@ TEST_F(PlaybackTest, AStationWhoseAddressIsTheStreamPlaysItAtOnce)
     ASSERT_TRUE(took) << status();
     EXPECT_LT(*took, std::chrono::seconds(5)) << "no download that waits for a time limit";
     ASSERT_TRUE(waitForLog("ok, everything played.."));
-    EXPECT_TRUE(captured() == mpg123Pcm(mp3)) << "the stream is played from its first byte";
+    EXPECT_TRUE(samePcm(captured(), mpg123Pcm(mp3))) << "the stream is played from its first byte";
     EXPECT_THAT(nowPlaying(), ElementsAre("Direct", "", "'T'"));
     // One connection: the lookup's answer is the run's.
     int streamRequests = 0;
@@ -244,7 +244,7 @@ TEST_P(UntypedStreamTest, IsKnownByItsFirstBytes)
     makeDialog();
     play();
     ASSERT_TRUE(waitForLog("ok, everything played..")) << status();
-    EXPECT_TRUE(captured() == mpg123Pcm(mp3));
+    EXPECT_TRUE(samePcm(captured(), mpg123Pcm(mp3)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, UntypedStreamTest,

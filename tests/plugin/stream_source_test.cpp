@@ -68,7 +68,7 @@ TEST_P(FileSourceTest, PlaysAsTheReferenceDecoderDecodesItWithItsTitle)
     playFrom(source);
     ASSERT_TRUE(waitForLog("ok, everything played..")) << status();
     ASSERT_TRUE(driver.runUntil([&] { return card.consumed() >= reference.size(); }));
-    EXPECT_TRUE(card.pcm() == reference) << card.pcm().size() << " of " << reference.size();
+    EXPECT_TRUE(samePcm(card.pcm(), reference)) << card.pcm().size() << " of " << reference.size();
     EXPECT_GT(source->holds, 0) << "the player never held the source back";
     EXPECT_THAT(statusTexts(),
                 ElementsAre("Connecting...", "Buffering...", "Playing...", "Stream ended."));

@@ -1,8 +1,10 @@
 #include "radio.h"
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -174,16 +176,67 @@ std::string makeRefusedSetupVorbis()
     return made;
 }
 
+namespace
+{
+#ifdef QUENLORA_CROSS_TESTS
+// The reference decoders run on the build machine (little-endian); libmpg123 and libopus take
+// processor-specific paths (NEON on ARM, AVX on x86-64) that round some samples one step apart.
+const int roundingSteps = 1;
+#else
+const int roundingSteps = 0;
+#endif
+
+// The build machine's 16-bit little-endian samples in the radio's byte order.
+std::string inRadioByteOrder(std::string pcm)
+{
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    for (size_t i = 0; i + 1 < pcm.size(); i += 2)
+        std::swap(pcm[i], pcm[i + 1]);
+#endif
+    return pcm;
+}
+
+bool samplesWithinRounding(const char *radio, const char *reference, size_t bytes)
+{
+    for (size_t i = 0; i + 1 < bytes; i += 2) {
+        int16_t a, b;
+        memcpy(&a, radio + i, 2);
+        memcpy(&b, reference + i, 2);
+        if (std::abs(a - b) > roundingSteps)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool samePcm(const std::string &radio, const std::string &reference)
+{
+    if (roundingSteps == 0 || radio.size() != reference.size())
+        return radio == reference;
+    return samplesWithinRounding(radio.data(), reference.data(), radio.size());
+}
+
+bool containsPcm(const std::string &radio, const std::string &reference)
+{
+    if (roundingSteps == 0)
+        return radio.find(reference) != std::string::npos;
+    for (size_t at = 0; at + reference.size() <= radio.size(); at += 2)
+        if (samplesWithinRounding(radio.data() + at, reference.data(), reference.size()))
+            return true;
+    return false;
+}
+
 std::string referencePcm(const std::string &path, Codec codec)
 {
     switch (codec) {
     case Codec::Aac:
-        return commandOutput("faad -q -f 2 -w '" + path + "'");
+        return inRadioByteOrder(commandOutput("faad -q -f 2 -w '" + path + "'"));
     case Codec::Vorbis:
-        return commandOutput("oggdec -Q -R -o - '" + path + "'");
+        return inRadioByteOrder(commandOutput("oggdec -Q -R -o - '" + path + "'"));
     case Codec::Opus:
         // To standard output opusdec writes the samples alone, without a WAV header.
-        return commandOutput("opusdec --quiet --rate 48000 --no-dither '" + path + "' -");
+        return inRadioByteOrder(
+            commandOutput("opusdec --quiet --rate 48000 --no-dither '" + path + "' -"));
     }
     return std::string();
 }
@@ -199,7 +252,7 @@ std::string joinFiles(const std::vector<std::string> &paths)
 
 std::string mpg123Pcm(const std::string &path)
 {
-    return commandOutput("mpg123 -q -s '" + path + "'");
+    return inRadioByteOrder(commandOutput("mpg123 -q -s '" + path + "'"));
 }
 
 std::string urlEncoded(const std::string &text)

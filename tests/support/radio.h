@@ -36,12 +36,18 @@ std::string makeTinyPacketVorbis(int channels, int pages);
 // (tests/support/make_refused_setup.py).
 std::string makeRefusedSetupVorbis();
 // The PCM the codec's reference decoder makes of a file: faad -f 2 -w, oggdec -R, or opusdec
-// --rate 48000 --no-dither (raw, without a WAV header).
+// --rate 48000 --no-dither (raw, without a WAV header), in the radio's byte order.
 std::string referencePcm(const std::string &path, Codec codec);
 // The file's bytes joined: a stream whose format changes in the middle; its path.
 std::string joinFiles(const std::vector<std::string> &paths);
-// The PCM that `mpg123 -s` makes of a file.
+// The PCM that `mpg123 -s` makes of a file, in the radio's byte order.
 std::string mpg123Pcm(const std::string &path);
+// Whether the radio's PCM is the reference decoder's: byte for byte, or in a cross build (where
+// the reference decoders run on the build machine, whose decoding libraries round some samples
+// one step apart from the target's) within one step in every sample.
+bool samePcm(const std::string &radio, const std::string &reference);
+// Whether the reference PCM is found in the radio's, in the same sense.
+bool containsPcm(const std::string &radio, const std::string &reference);
 // Output of a shell command, which must succeed.
 std::string commandOutput(const std::string &command);
 

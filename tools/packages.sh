@@ -1,0 +1,38 @@
+# The Debian packages Quenlora builds against, and the installer that tools/setup and
+# tools/cross share. Sourced, not run.
+
+# The libraries the radio, its pixel screens, its outputs and its C++ tests link: the build
+# machine's own, or another architecture's (multiarch) for a cross build.
+target_libraries=(
+  libsigc++-3.0-dev libexpat1-dev libncurses-dev
+  libgtest-dev libgmock-dev
+  libcurl4-gnutls-dev libssh2-1-dev libmpg123-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfribidi-dev libharfbuzz-dev
+  libasound2-dev libpulse-dev
+  libfaad-dev libogg-dev libvorbis-dev libopus-dev libsoxr-dev
+)
+
+package_installed() {
+  [[ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true)" == "install ok installed" ]]
+}
+
+# install_missing WHO PACKAGE...: as root installs those not installed yet (after one
+# `apt-get update`); otherwise names them and the command that installs them, and fails.
+install_missing() {
+  local who=$1
+  shift
+  local missing=()
+  local p
+  for p in "$@"; do
+    package_installed "$p" || missing+=("$p")
+  done
+  [[ ${#missing[@]} -eq 0 ]] && return 0
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "$who: missing Debian packages: ${missing[*]}" >&2
+    echo "$who: install them with: sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+    return 1
+  fi
+  echo "$who: installing ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive apt-get update -q </dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+}
