@@ -179,8 +179,9 @@ std::string makeRefusedSetupVorbis()
 namespace
 {
 #ifdef QUENLORA_CROSS_TESTS
-// The reference decoders run on the build machine (little-endian); libmpg123 and libopus take
-// processor-specific paths (NEON on ARM, AVX on x86-64) that round some samples one step apart.
+// The reference decoders run on the build machine (little-endian); the decoding libraries take
+// processor-specific paths (NEON or AVX code, fused multiply-adds) that round some samples one
+// step apart.
 const int roundingSteps = 1;
 #else
 const int roundingSteps = 0;
