@@ -59,30 +59,6 @@ std::string deviceName(int fd)
     return name;
 }
 
-// A key pressed, released or held, as the device told: a repeat counts only for a key it said
-// is down (and that repeats when held).
-void pushKey(const input_event &event, std::bitset<KEY_CNT> &down)
-{
-    if (event.type != EV_KEY || event.code >= KEY_CNT)
-        return; // the scan codes and the frame ends beside each key
-    const bool press = event.value == 1;
-    const bool repeat = event.value == 2 && down[event.code];
-    if (event.value == 0 || press)
-        down[event.code] = press;
-    const auto key = keyForEventCode(event.code);
-    if (!key || !(press || (repeat && repeatsWhenHeld(*key))))
-        return;
-    KeyFeeder &feeder = KeyFeeder::instance();
-    // A held key never runs ahead of the screen: it repeats once the last repeat was taken.
-    if (repeat && feeder.pending())
-        return;
-    if (feeder.queued() >= mostWaitingKeys) {
-        eDebug("input: %zu keys wait already; key code %u dropped", feeder.queued(),
-               static_cast<unsigned>(event.code));
-        return;
-    }
-    feeder.push(*key);
-}
 } // namespace
 
 class EventDevices::Device : public sigc::trackable
@@ -100,6 +76,7 @@ public:
 
 private:
     void readable(int);
+    void handle(const input_event &event);
     void ended(bool openAgain);
 
     EventDevices &owner;
@@ -108,7 +85,9 @@ private:
     // Whole records are handled; the bytes of one not yet whole wait at the front.
     unsigned char buffer[recordsPerRead * sizeof(input_event)];
     size_t held = 0;
+    // The keys the device said are down, whose repeats count.
     std::bitset<KEY_CNT> down;
+    bool dropping = false; // keys are being dropped (logged once a flood)
 };
 
 void EventDevices::Device::readable(int)
@@ -137,11 +116,43 @@ void EventDevices::Device::readable(int)
         for (size_t i = 0; i < whole; ++i) {
             input_event event;
             memcpy(&event, buffer + i * sizeof event, sizeof event);
-            pushKey(event, down);
+            handle(event);
         }
         held = total % sizeof(input_event);
         memmove(buffer, buffer + whole * sizeof(input_event), held);
     }
+}
+
+// A key pressed, released or held, as the device told: a repeat counts only for a key it said
+// is down (and that repeats when held).
+void EventDevices::Device::handle(const input_event &event)
+{
+    if (event.type == EV_SYN && event.code == SYN_DROPPED) {
+        down.reset(); // the kernel lost events: which keys are held is not known
+        return;
+    }
+    if (event.type != EV_KEY || event.code >= KEY_CNT)
+        return; // the scan codes and the frame ends beside each key
+    const bool press = event.value == 1;
+    const bool repeat = event.value == 2 && down[event.code];
+    if (event.value == 0 || press)
+        down[event.code] = press;
+    const auto key = keyForEventCode(event.code);
+    if (!key || !(press || (repeat && repeatsWhenHeld(*key))))
+        return;
+    KeyFeeder &feeder = KeyFeeder::instance();
+    // A held key never runs ahead of the screen: it repeats once the last repeat was taken.
+    if (repeat && feeder.pending())
+        return;
+    if (feeder.queued() >= mostWaitingKeys) {
+        if (!dropping)
+            eDebug("input: %s: %zu keys wait already; keys pressed meanwhile are dropped",
+                   path.c_str(), feeder.queued());
+        dropping = true;
+        return;
+    }
+    dropping = false;
+    feeder.push(*key);
 }
 
 void EventDevices::Device::ended(bool openAgain)

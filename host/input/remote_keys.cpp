@@ -45,38 +45,26 @@ constexpr CodeKey codeKeys[] = {
     {KEY_CHANNELDOWN, gui::KeyChannelDown},
     {KEY_NEXTSONG, gui::KeyChannelUp},
     {KEY_PREVIOUSSONG, gui::KeyChannelDown},
-    // The digits: a keyboard's row and keypad, and the remote's numeric keys.
-    {KEY_0, gui::Key0},
-    {KEY_1, static_cast<gui::Key>(gui::Key0 + 1)},
-    {KEY_2, static_cast<gui::Key>(gui::Key0 + 2)},
-    {KEY_3, static_cast<gui::Key>(gui::Key0 + 3)},
-    {KEY_4, static_cast<gui::Key>(gui::Key0 + 4)},
-    {KEY_5, static_cast<gui::Key>(gui::Key0 + 5)},
-    {KEY_6, static_cast<gui::Key>(gui::Key0 + 6)},
-    {KEY_7, static_cast<gui::Key>(gui::Key0 + 7)},
-    {KEY_8, static_cast<gui::Key>(gui::Key0 + 8)},
-    {KEY_9, gui::Key9},
-    {KEY_KP0, gui::Key0},
-    {KEY_KP1, static_cast<gui::Key>(gui::Key0 + 1)},
-    {KEY_KP2, static_cast<gui::Key>(gui::Key0 + 2)},
-    {KEY_KP3, static_cast<gui::Key>(gui::Key0 + 3)},
-    {KEY_KP4, static_cast<gui::Key>(gui::Key0 + 4)},
-    {KEY_KP5, static_cast<gui::Key>(gui::Key0 + 5)},
-    {KEY_KP6, static_cast<gui::Key>(gui::Key0 + 6)},
-    {KEY_KP7, static_cast<gui::Key>(gui::Key0 + 7)},
-    {KEY_KP8, static_cast<gui::Key>(gui::Key0 + 8)},
-    {KEY_KP9, gui::Key9},
-    {KEY_NUMERIC_0, gui::Key0},
-    {KEY_NUMERIC_1, static_cast<gui::Key>(gui::Key0 + 1)},
-    {KEY_NUMERIC_2, static_cast<gui::Key>(gui::Key0 + 2)},
-    {KEY_NUMERIC_3, static_cast<gui::Key>(gui::Key0 + 3)},
-    {KEY_NUMERIC_4, static_cast<gui::Key>(gui::Key0 + 4)},
-    {KEY_NUMERIC_5, static_cast<gui::Key>(gui::Key0 + 5)},
-    {KEY_NUMERIC_6, static_cast<gui::Key>(gui::Key0 + 6)},
-    {KEY_NUMERIC_7, static_cast<gui::Key>(gui::Key0 + 7)},
-    {KEY_NUMERIC_8, static_cast<gui::Key>(gui::Key0 + 8)},
-    {KEY_NUMERIC_9, gui::Key9},
 };
+// The keypad's digits are not in the order of their values.
+constexpr unsigned keypadDigits[] = {KEY_KP0, KEY_KP1, KEY_KP2, KEY_KP3, KEY_KP4,
+                                     KEY_KP5, KEY_KP6, KEY_KP7, KEY_KP8, KEY_KP9};
+
+// The digit of a keyboard's row (KEY_1 to KEY_9, then KEY_0), its keypad, or the remote's
+// numeric keys; -1 for another code.
+int digitForCode(unsigned code)
+{
+    if (code >= KEY_1 && code <= KEY_9)
+        return static_cast<int>(code - KEY_1) + 1;
+    if (code == KEY_0)
+        return 0;
+    if (code >= KEY_NUMERIC_0 && code <= KEY_NUMERIC_9)
+        return static_cast<int>(code - KEY_NUMERIC_0);
+    for (int digit = 0; digit <= 9; ++digit)
+        if (keypadDigits[digit] == code)
+            return digit;
+    return -1;
+}
 } // namespace
 
 std::optional<gui::Key> keyForEventCode(unsigned code)
@@ -84,6 +72,9 @@ std::optional<gui::Key> keyForEventCode(unsigned code)
     for (const CodeKey &mapped : codeKeys)
         if (mapped.code == code)
             return mapped.key;
+    const int digit = digitForCode(code);
+    if (digit >= 0)
+        return static_cast<gui::Key>(gui::Key0 + digit);
     return std::nullopt;
 }
 

@@ -26,7 +26,7 @@ BINARY = os.path.abspath(os.environ.get("QUENLORA_BIN", "build/quenlora"))
 EV_SYN, EV_KEY, EV_MSC = 0, 1, 4
 KEY = {"1": 2, "2": 3, "3": 4, "ok": 0x160, "down": 108, "green": 0x18f, "red": 0x18e,
        "volumeup": 115, "volumedown": 114, "mute": 113, "play": 207, "stop": 128,
-       "channelup": 0x192, "unknown": 0x2fe}
+       "playpause": 164, "channelup": 0x192, "unknown": 0x2fe}
 
 
 def record(kind, code, value):
@@ -142,12 +142,16 @@ class BoxTest(unittest.TestCase):
         wait_until(lambda: 0 < self.stored_volume() < 100, 10, "the volume did not go down")
         self.keys.write(press("stop"))
         self.wait_for_tree('shown "Play" key=green')
-        # The channel key steps to the next station, and Play plays it.
-        self.keys.write(press("channelup"))
+        # Stop while nothing plays does nothing (red would close the radio); the channel key
+        # steps to the next station, and Play/Pause plays it and stops it again.
+        self.keys.write(press("stop") + press("channelup"))
         self.wait_for_tree('"One" rows=4 current=0')
-        self.keys.write(press("play"))
+        self.keys.write(press("playpause"))
         self.wait_for_log("look up " + self.streams["One"])
-        self.keys.write(press("stop") + press("red"))
+        self.wait_for_tree("One Song")
+        self.keys.write(press("playpause"))
+        self.wait_for_tree('shown "Play" key=green')
+        self.keys.write(press("red"))
         self.assertEqual(self.radio.wait(timeout=30), 0)
 
     def stored_volume(self):
@@ -173,6 +177,22 @@ class BoxTest(unittest.TestCase):
                 self.assertEqual(self.radio.wait(timeout=30), 0)
                 self.keys.close()
                 self.stop_radio()
+
+    def test_a_framebuffer_the_painter_cannot_draw_is_refused_with_a_message(self):
+        cases = [("720x576x8", "has 8 bits per pixel in a layout the radio does not draw"),
+                 ("720x576x24", "has 24 bits per pixel in a layout the radio does not draw"),
+                 ("0x576x32", "give WIDTHxHEIGHTxBITS, as 720x576x32"),
+                 ("wide", "give WIDTHxHEIGHTxBITS, as 720x576x32")]
+        for geometry, message in cases:
+            with self.subTest(geometry=geometry):
+                fb = os.path.join(self.work, "fb-" + geometry)
+                done = subprocess.run(
+                    [BINARY, "--root", self.root, "--dsp", os.devnull, "--screen", "fb:" + fb,
+                     "--fb-geometry", geometry, "--input", "evdev:" + self.remote],
+                    stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=30)
+                self.assertEqual(done.returncode, 1)
+                self.assertIn(message, done.stderr)
+                self.assertFalse(os.path.exists(fb) and os.path.getsize(fb) > 0)
 
     def framebuffer_matches(self, fb, shot, depth):
         """Whether the framebuffer holds the snapshot's pixels in its depth: XRGB8888 or RGB565,

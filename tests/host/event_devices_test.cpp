@@ -117,6 +117,9 @@ TEST(RemoteKeys, KernelCodesAreTheBoxsKeys)
         {KEY_1, digit(1)},
         {KEY_NUMERIC_7, digit(7)},
         {KEY_KP3, digit(3)},
+        {KEY_9, digit(9)},
+        {KEY_NUMERIC_0, digit(0)},
+        {KEY_KP9, digit(9)},
         {KEY_VOLUMEUP, gui::KeyVolumeUp},
         {KEY_MUTE, gui::KeyMute},
         {KEY_PAGEDOWN, gui::KeyPageDown},
@@ -157,8 +160,10 @@ TEST_F(EventDevicesTest, PressesAndHeldArrowsBecomeKeysAndCutRecordsChangeNothin
     ASSERT_TRUE(driver.runUntil([&] { return log.indexOf("a cut event record (5 of ") != -1; }));
 
     writer = std::make_unique<Writer>(path);
-    writer->write(press(KEY_OK) + release(KEY_OK) + repeat(KEY_OK) + press(0x2fe) +
-                  record(EV_KEY, KEY_RED, 7) + press(KEY_RED) + release(KEY_RED) +
+    // (An arrow's repeat without its press, as after the device was opened with it held,
+    // is no key either.)
+    writer->write(press(KEY_OK) + release(KEY_OK) + repeat(KEY_OK) + repeat(KEY_RIGHT) +
+                  press(0x2fe) + record(EV_KEY, KEY_RED, 7) + press(KEY_RED) + release(KEY_RED) +
                   press(KEY_NUMERIC_5) + release(KEY_NUMERIC_5) + press(KEY_UP));
     KeyWindow window;
     int ups = 0;
