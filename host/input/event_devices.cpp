@@ -212,9 +212,10 @@ bool EventDevices::open(std::string &error)
     watchFolder();
     if (DIR *dir = opendir(folder.c_str())) {
         while (const dirent *entry = readdir(dir)) {
-            std::string ignored;
-            if (isEventDeviceName(entry->d_name))
-                add(folder + "/" + entry->d_name, true, ignored);
+            std::string skipped; // (a mouse, say, or a device this user may not read)
+            if (isEventDeviceName(entry->d_name) &&
+                !add(folder + "/" + entry->d_name, true, skipped))
+                eDebug("input: %s", skipped.c_str());
         }
         closedir(dir);
     }

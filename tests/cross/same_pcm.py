@@ -6,9 +6,11 @@ in the machine's order, as its sound devices take them).
 
 The decoding libraries take processor-specific paths (libmpg123's and libopus's NEON or AVX
 code, fused multiply-adds on s390x) that round some samples one step apart; a sample may differ
-by that one step and no more.
+by that one step and no more. Where Debian builds libopus in fixed point (mipsel), its Opus
+decode is another implementation: --opus-steps says how far it may stray.
 
-usage: same_pcm.py NATIVE_BINARY CROSS_BINARY little|big EMULATOR [EMULATOR ARGUMENTS]"""
+usage: same_pcm.py [--opus-steps N] NATIVE_BINARY CROSS_BINARY little|big EMULATOR [ARGUMENTS]"""
+import argparse
 import array
 import os
 import shutil
@@ -63,8 +65,16 @@ def samples(pcm, byte_order):
 
 
 def main():
-    native, cross, byte_order = sys.argv[1:4]
-    emulator = sys.argv[4:]
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--opus-steps", type=int, default=ROUNDING_STEPS)
+    parser.add_argument("native")
+    parser.add_argument("cross")
+    parser.add_argument("byte_order", choices=("little", "big"))
+    parser.add_argument("emulator", nargs=argparse.REMAINDER)
+    arguments = parser.parse_args()
+    native, cross, byte_order = arguments.native, arguments.cross, arguments.byte_order
+    emulator = arguments.emulator
+    allowed = {"mp3": ROUNDING_STEPS, "aac": ROUNDING_STEPS, "opus": arguments.opus_steps}
     work = tempfile.mkdtemp(prefix="quenlora-same-pcm-")
     server = RadioServer(work)
     failed = False
@@ -78,7 +88,7 @@ def main():
             theirs = samples(play(cross, emulator, work, codec + "-cross", url), byte_order)
             differing = [abs(a - b) for a, b in zip(mine, theirs) if a != b]
             largest = max(differing, default=0)
-            same = len(mine) == len(theirs) and len(mine) > 0 and largest <= ROUNDING_STEPS
+            same = len(mine) == len(theirs) and len(mine) > 0 and largest <= allowed[codec]
             print("%s: %d samples natively, %d under %s; %d differ, by at most %d: %s"
                   % (codec, len(mine), len(theirs), emulator[0], len(differing), largest,
                      "same" if same else "DIFFERENT"))

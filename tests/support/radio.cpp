@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <opus.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -181,10 +182,18 @@ namespace
 #ifdef QUENLORA_CROSS_TESTS
 // The reference decoders run on the build machine (little-endian); the decoding libraries take
 // processor-specific paths (NEON or AVX code, fused multiply-adds) that round some samples one
-// step apart.
-const int roundingSteps = 1;
+// step apart. Where Debian builds libopus in fixed point (mipsel) its decode is another
+// implementation, within some tens of steps of the floating-point one (18 in these fixtures).
+int roundingSteps()
+{
+    static const int steps = strstr(opus_get_version_string(), "-fixed") ? 32 : 1;
+    return steps;
+}
 #else
-const int roundingSteps = 0;
+int roundingSteps()
+{
+    return 0;
+}
 #endif
 
 // The build machine's 16-bit little-endian samples in the radio's byte order.
@@ -203,7 +212,7 @@ bool samplesWithinRounding(const char *radio, const char *reference, size_t byte
         int16_t a, b;
         memcpy(&a, radio + i, 2);
         memcpy(&b, reference + i, 2);
-        if (std::abs(a - b) > roundingSteps)
+        if (std::abs(a - b) > roundingSteps())
             return false;
     }
     return true;
@@ -212,14 +221,14 @@ bool samplesWithinRounding(const char *radio, const char *reference, size_t byte
 
 bool samePcm(const std::string &radio, const std::string &reference)
 {
-    if (roundingSteps == 0 || radio.size() != reference.size())
+    if (roundingSteps() == 0 || radio.size() != reference.size())
         return radio == reference;
     return samplesWithinRounding(radio.data(), reference.data(), radio.size());
 }
 
 bool containsPcm(const std::string &radio, const std::string &reference)
 {
-    if (roundingSteps == 0)
+    if (roundingSteps() == 0)
         return radio.find(reference) != std::string::npos;
     for (size_t at = 0; at + reference.size() <= radio.size(); at += 2)
         if (samplesWithinRounding(radio.data() + at, reference.data(), reference.size()))

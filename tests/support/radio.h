@@ -44,7 +44,8 @@ std::string joinFiles(const std::vector<std::string> &paths);
 std::string mpg123Pcm(const std::string &path);
 // Whether the radio's PCM is the reference decoder's: byte for byte, or in a cross build (where
 // the reference decoders run on the build machine, whose decoding libraries round some samples
-// one step apart from the target's) within one step in every sample.
+// one step apart from the target's) within one step in every sample (32 steps where the
+// target's libopus is a fixed-point build).
 bool samePcm(const std::string &radio, const std::string &reference);
 // Whether the reference PCM is found in the radio's, in the same sense.
 bool containsPcm(const std::string &radio, const std::string &reference);
