@@ -8,13 +8,16 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <opus.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "test_support.h"
+
+#ifdef QUENLORA_CROSS_TESTS
+#include <opus.h>
+#endif
 
 namespace testing_support
 {
