@@ -26,7 +26,7 @@ BINARY = os.path.abspath(os.environ.get("QUENLORA_BIN", "build/quenlora"))
 EV_SYN, EV_KEY, EV_MSC = 0, 1, 4
 KEY = {"1": 2, "2": 3, "3": 4, "ok": 0x160, "down": 108, "green": 0x18f, "red": 0x18e,
        "volumeup": 115, "volumedown": 114, "mute": 113, "play": 207, "stop": 128,
-       "playpause": 164, "channelup": 0x192, "unknown": 0x2fe}
+       "playpause": 164, "channelup": 0x192, "channeldown": 0x193, "unknown": 0x2fe}
 
 
 def record(kind, code, value):
@@ -82,11 +82,14 @@ class BoxTest(unittest.TestCase):
             if not pipe.closed:
                 pipe.close()
 
-    def logged(self, text):
+    def log_text(self):
         if not os.path.exists(self.log):
-            return False
+            return ""
         with open(self.log, errors="replace") as f:
-            return text in f.read()
+            return f.read()
+
+    def logged(self, text):
+        return text in self.log_text()
 
     def wait_for_log(self, text, timeout=30):
         wait_until(lambda: self.logged(text) or self.radio.poll() is not None, timeout,
@@ -149,6 +152,12 @@ class BoxTest(unittest.TestCase):
         self.keys.write(press("playpause"))
         self.wait_for_log("look up " + self.streams["One"])
         self.wait_for_tree("One Song")
+        # While a station plays, the channel key plays the one before (round to the last).
+        looked_up = self.log_text().count("look up " + self.streams["Four"])
+        self.keys.write(press("channeldown"))
+        wait_until(lambda: self.log_text().count("look up " + self.streams["Four"]) > looked_up,
+                   15, "the channel key did not play the station before")
+        self.wait_for_tree('"Four" rows=4 current=3')
         self.keys.write(press("playpause"))
         self.wait_for_tree('shown "Play" key=green')
         self.keys.write(press("red"))

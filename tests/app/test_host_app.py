@@ -84,6 +84,9 @@ class HostAppTest(unittest.TestCase):
 
     def test_failures_to_start_are_reported_with_a_non_zero_status(self):
         root = os.path.join(self.dir, "box")
+        plain = os.path.join(self.dir, "plain")
+        with open(plain, "w") as f:
+            f.write("not a framebuffer\n")
         cases = [
             (["--root", root, "--screen", "none", "--plugin", "/no/such/plugin.so"],
              "cannot load the plug-in"),
@@ -92,6 +95,16 @@ class HostAppTest(unittest.TestCase):
             (["--bogus"], "unknown option '--bogus'"),
             (["--screen", "paper"], "unknown screen 'paper'"),
             (["--root"], "needs a value"),
+            (["--input", "lirc"], "unknown input 'lirc' (evdev or evdev:PATH)"),
+            (["--screen", "none", "--fb-geometry", "720x576x32"],
+             "--fb-geometry is for --screen fb"),
+            (["--root", root, "--screen", "none", "--input", "evdev:/no/such/event0"],
+             "cannot open the input device /no/such/event0: No such file or directory"),
+            (["--root", root, "--screen", "fb:/no/such/fb0", "--input", "evdev:/dev/null"],
+             "cannot open the framebuffer /no/such/fb0: No such file or directory"),
+            # A plain file is no framebuffer device: its geometry must be given.
+            (["--root", root, "--screen", "fb:" + plain, "--input", "evdev:/dev/null"],
+             "the framebuffer %s does not tell its geometry" % plain),
         ]
         for args, message in cases:
             with self.subTest(args=args):
