@@ -1,13 +1,16 @@
 // The display in a Linux framebuffer, as a set-top box shows it: drawn in pixels, scaled to the
 // framebuffer's size with its proportions kept, in its depth (16 or 32 bits per pixel). The
 // console is put into graphics mode so that its cursor and messages stay off the picture, and
-// back into text mode on every way out (a normal end, a quit signal, a fatal one: all of them
-// close the screen). Keys come from the input devices (--input evdev).
+// back into text mode on every way out: a normal end, a quit (SIGINT, SIGTERM) and a fatal error
+// close the screen; a crash or a hang-up puts the console back from its signal handler. Keys
+// come from the input devices (--input evdev).
 #include <SDL.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <linux/fb.h>
 #include <linux/kd.h>
 #include <sys/ioctl.h>
@@ -26,6 +29,46 @@ namespace render
 namespace
 {
 const char consoleDevice[] = "/dev/tty0";
+
+// A signal that ends the program without its normal way out (a crash, a hang-up) puts the
+// console back first, from the handler: the box's console is otherwise left showing nothing.
+// A quit (SIGINT, SIGTERM) takes the normal way out, which closes the screen.
+const int abruptSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGHUP, SIGQUIT};
+volatile sig_atomic_t consoleToRestore = -1;
+volatile sig_atomic_t modeToRestore = KD_TEXT;
+struct sigaction previousActions[std::size(abruptSignals)];
+
+void restoreConsoleAndDie(int number)
+{
+    if (consoleToRestore >= 0)
+        ioctl(consoleToRestore, KDSETMODE, modeToRestore);
+    for (size_t i = 0; i < std::size(abruptSignals); ++i)
+        if (abruptSignals[i] == number)
+            sigaction(number, &previousActions[i], nullptr);
+    raise(number);
+}
+
+void guardConsole(int console, int mode)
+{
+    modeToRestore = mode;
+    consoleToRestore = console;
+    struct sigaction action {
+    };
+    action.sa_handler = restoreConsoleAndDie;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    for (size_t i = 0; i < std::size(abruptSignals); ++i)
+        sigaction(abruptSignals[i], &action, &previousActions[i]);
+}
+
+void unguardConsole()
+{
+    if (consoleToRestore < 0)
+        return;
+    for (size_t i = 0; i < std::size(abruptSignals); ++i)
+        sigaction(abruptSignals[i], &previousActions[i], nullptr);
+    consoleToRestore = -1;
+}
 
 struct Geometry {
     int width = 0;
@@ -230,13 +273,16 @@ private:
             eDebug("framebuffer: the console stays in text mode (%s)", strerror(errno));
             ::close(console);
             console = -1;
+            return;
         }
+        guardConsole(console, consoleMode);
     }
 
     void leaveGraphicsMode()
     {
         if (console < 0)
             return;
+        unguardConsole();
         if (ioctl(console, KDSETMODE, consoleMode) < 0)
             eDebug("framebuffer: cannot put the console back (%s)", strerror(errno));
         ::close(console);
