@@ -12,8 +12,14 @@ target_libraries=(
   libfaad-dev libogg-dev libvorbis-dev libopus-dev libsoxr-dev
 )
 
+# Whether the package is installed: for NAME:ARCH that architecture's, for NAME this machine's
+# own (or the architecture-independent one). With other architectures beside this machine's,
+# dpkg answers for each of them.
 package_installed() {
-  [[ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true)" == "install ok installed" ]]
+  local wanted=${1#*:}
+  [[ $1 == *:* ]] || wanted=$(dpkg --print-architecture)
+  dpkg-query -W -f='${Architecture} ${Status}\n' "$1" 2>/dev/null |
+    grep -Eq "^($wanted|all) install ok installed$"
 }
 
 # install_missing WHO PACKAGE...: as root installs those not installed yet (after one
