@@ -164,11 +164,14 @@ TEST(Process, DeletingItEndsEveryProcessOfTheCommandAtOnce)
 {
     testing_support::TempDir dir;
     Fifo told(dir.file("sleeper"));
+    Fifo never(dir.file("never"));
     auto process = std::make_unique<eProcess>(eApp);
     bool finished = false;
     process->finished.connect([&](int) { finished = true; });
-    // A grandchild that ignores nothing, and a shell that waits for it.
-    ASSERT_TRUE(process->start(("sleep 30 & echo $! > " + told.path + "; wait").c_str()));
+    // A grandchild that ignores nothing and waits for a word that never comes, and a shell
+    // that waits for it.
+    ASSERT_TRUE(process->start(
+        ("read word < " + never.path + " & echo $! > " + told.path + "; wait").c_str()));
     const std::string pid = told.readWithin(5s);
     ASSERT_FALSE(pid.empty()) << "the command did not start its child";
     const pid_t sleeper = std::stoi(pid);

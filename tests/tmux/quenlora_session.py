@@ -57,23 +57,23 @@ class Session:
     def wait_for(self, text, timeout=10):
         """The screen once it shows text (or any of a tuple of texts)."""
         wanted = (text,) if isinstance(text, str) else tuple(text)
-        end = time.time() + timeout
-        while time.time() < end:
-            shown = self.screen()
-            if any(t in shown for t in wanted):
-                return shown
-            time.sleep(0.1)
-        raise AssertionError("%r did not appear; the screen shows:\n%s" % (text, self.screen()))
+        return self._screen_once(lambda shown: any(t in shown for t in wanted), timeout,
+                                 "%r did not appear" % (text,))
 
     def wait_until_gone(self, text, timeout=10):
         """The screen once it no longer shows text."""
+        return self._screen_once(lambda shown: text not in shown, timeout, "%r did not go" % text)
+
+    def _screen_once(self, holds, timeout, failure):
+        """The screen once holds(screen) is true, looked at every tenth of a second (tmux tells
+        no change of its own); AssertionError(failure) after timeout seconds."""
         end = time.time() + timeout
         while time.time() < end:
             shown = self.screen()
-            if text not in shown:
+            if holds(shown):
                 return shown
             time.sleep(0.1)
-        raise AssertionError("%r did not go; the screen shows:\n%s" % (text, self.screen()))
+        raise AssertionError("%s; the screen shows:\n%s" % (failure, self.screen()))
 
     def keys(self, *keys):
         self.tmux("send-keys", "-t", "q", *keys)
