@@ -454,3 +454,32 @@ TEST_F(HttpTest, AConnectionDeletedBeforeItsStartSendsNothing)
     EXPECT_TRUE(server.requests().empty());
 }
 } // namespace
+
+// A player whose buffer is full when it asks a server again disables reads before the answer
+// has come: the answer is still taken once reads are enabled again.
+TEST_F(HttpTest, ReadsDisabledBeforeTheAnswerTakeItOnceEnabled)
+{
+    const std::string mp3 = makeMp3({1});
+    for (const bool beforeTheRequest : {true, false}) {
+        SCOPED_TRACE(beforeTheRequest ? "disabled before the request went out"
+                                      : "disabled while the answer was awaited");
+        const size_t asked = server.requests().size();
+        Record record;
+        // Paced, so that the transfer is not over by the time the server has seen the request.
+        eHTTPConnection *c =
+            request(server.url("stream?mp3=" + mp3 + "&name=Held&burst=2000&rate=16000"), record);
+        ASSERT_NE(c, nullptr);
+        if (!beforeTheRequest) {
+            ASSERT_TRUE(eApp->runUntil([&] { return server.requests().size() > asked; }, 5s));
+        }
+        c->disableRead();
+        const int piecesThen = record.pieces;
+        eApp->runUntil([] { return false; }, 1500ms); // the answer waits in the socket
+        EXPECT_EQ(record.pieces, piecesThen) << "data came while reads were disabled";
+        c->enableRead();
+        ASSERT_TRUE(finish(record));
+        EXPECT_EQ(record.result, 0);
+        EXPECT_EQ(record.headersAtSink["icy-name"], "Held");
+        EXPECT_TRUE(record.body == readFile(mp3));
+    }
+}

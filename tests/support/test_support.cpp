@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -70,9 +71,16 @@ LogCapture::LogCapture()
     logging::setListener([this](const std::string &line) { collected.push_back(line); });
 }
 
+// A failed test's log is what tells a fault on a busy or emulated machine from a slow one:
+// it is printed with the failure.
 LogCapture::~LogCapture()
 {
     logging::setListener(nullptr);
+    if (!::testing::Test::HasFailure())
+        return;
+    std::fprintf(stderr, "The radio's log (%zu lines):\n", collected.size());
+    for (const auto &line : collected)
+        std::fprintf(stderr, "  %s\n", line.c_str());
 }
 
 bool LogCapture::contains(const std::string &line) const
