@@ -83,10 +83,34 @@ bool webAddressOf(const eString &reference, const char *base, eString &address)
     return true;
 }
 
-void addEntry(PlaylistEntries &entries, const eString &entry)
+// The entries read so far, up to the most the caller takes.
+struct Collected {
+    NamedEntries &entries;
+    int most;
+    bool full() const { return (int)entries.size() >= most; }
+    void add(const eString &name, const eString &address)
+    {
+        if (!full())
+            entries.push_back(NamedEntry(name, address));
+    }
+};
+
+// The text after "#EXTINF:duration attributes," up to the line's end: the entry's name. A comma
+// inside an attribute's quotes (tvg-name="a, b") is no separator.
+bool extinfName(const eString &line, eString &name)
 {
-    if ((int)entries.size() < mostPlaylistEntries)
-        entries.push_back(entry);
+    if (strncasecmp(line.c_str(), "#EXTINF:", 8))
+        return false;
+    bool quoted = false;
+    for (size_t i = 8; i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ',' && !quoted) {
+            name = trimmed(line.substr(i + 1));
+            return true;
+        }
+    }
+    return false;
 }
 
 // Whether an M3U line may be a relative reference ("song.mp3", "../live?x=1"): no comment,
@@ -103,15 +127,20 @@ bool mayBeRelative(const eString &line)
 
 // The lines that are web addresses, or relative ones; comments (#EXTINF among them) and
 // other schemes are passed over.
-void m3uEntries(const char *text, int length, const char *base, PlaylistEntries &entries)
+void m3uEntries(const char *text, int length, const char *base, Collected &entries)
 {
     int at = 0;
     eString line;
-    while ((int)entries.size() < mostPlaylistEntries && nextLine(text, length, &at, line)) {
+    eString name; // the #EXTINF line's, for the entry that follows it
+    while (!entries.full() && nextLine(text, length, &at, line)) {
+        if (extinfName(line, name))
+            continue;
         eString address;
         if (isWebAddress(line.c_str()) ? webAddressOf(line, 0, address)
-                                       : mayBeRelative(line) && webAddressOf(line, base, address))
-            addEntry(entries, address);
+                                       : mayBeRelative(line) && webAddressOf(line, base, address)) {
+            entries.add(name, address);
+            name = "";
+        }
     }
 }
 
@@ -133,17 +162,17 @@ bool isM3uForSure(const char *text, int length, const char *base)
     return false;
 }
 
-// A PLS key that names an entry: "File" (or a reference file's "Ref") and its number, in any
-// letter case, blanks and "=". *number and *value (trimmed) tell the entry.
-bool plsEntryLine(const eString &line, int *number, eString &value)
+// A PLS key with a number, in any letter case, blanks and "=": *number and *value (trimmed)
+// tell the line.
+bool plsNumberedLine(const eString &line, const char *const *keys, int *number, eString &value)
 {
     const char *c = line.c_str();
-    if (!strncasecmp(c, "file", 4))
-        c += 4;
-    else if (!strncasecmp(c, "ref", 3))
-        c += 3;
-    else
+    const char *const *key = keys;
+    while (*key && strncasecmp(c, *key, strlen(*key)))
+        ++key;
+    if (!*key)
         return false;
+    c += strlen(*key);
     if (!isdigit((unsigned char)*c))
         return false;
     long n = 0;
@@ -158,12 +187,27 @@ bool plsEntryLine(const eString &line, int *number, eString &value)
     return true;
 }
 
+// A PLS key that names an entry: "File" (or a reference file's "Ref") and its number.
+bool plsEntryLine(const eString &line, int *number, eString &value)
+{
+    static const char *const keys[] = {"file", "ref", 0};
+    return plsNumberedLine(line, keys, number, value);
+}
+
+// The name of an entry: "Title" and its number.
+bool plsTitleLine(const eString &line, int *number, eString &value)
+{
+    static const char *const keys[] = {"title", 0};
+    return plsNumberedLine(line, keys, number, value);
+}
+
 // A PLS's entries by their numbers; the first line of a number counts. A value that is no
 // address at all is kept, for the run to say what it makes of it. Returns whether the text has
 // a PLS's or a reference file's section line: its lines are keys then, never M3U entries.
-bool plsEntries(const char *text, int length, const char *base, PlaylistEntries &entries)
+bool plsEntries(const char *text, int length, const char *base, Collected &entries)
 {
     std::vector<std::pair<int, eString>> numbered;
+    std::vector<std::pair<int, eString>> titles;
     bool section = false;
     int at = 0;
     eString line;
@@ -172,13 +216,18 @@ bool plsEntries(const char *text, int length, const char *base, PlaylistEntries 
                   !strncasecmp(line.c_str(), "[reference]", 11);
         int number;
         eString value;
+        if (plsTitleLine(line, &number, value)) {
+            if (titles.size() < (size_t)entries.most * 4)
+                titles.push_back(std::make_pair(number, value));
+            continue;
+        }
         if (!plsEntryLine(line, &number, value) || value.empty() ||
             value.size() > (size_t)longestStreamAddress)
             continue;
         bool seen = false;
         for (size_t i = 0; i < numbered.size() && !seen; ++i)
             seen = numbered[i].first == number;
-        if (!seen && numbered.size() < (size_t)mostPlaylistEntries * 4)
+        if (!seen && numbered.size() < (size_t)entries.most * 4)
             numbered.push_back(std::make_pair(number, value));
     }
     std::stable_sort(numbered.begin(), numbered.end(),
@@ -186,9 +235,13 @@ bool plsEntries(const char *text, int length, const char *base, PlaylistEntries 
                          return a.first < b.first;
                      });
     for (size_t i = 0; i < numbered.size(); ++i) {
+        eString name;
+        for (size_t t = 0; t < titles.size() && name.empty(); ++t)
+            if (titles[t].first == numbered[i].first)
+                name = titles[t].second;
         eString address;
-        addEntry(entries,
-                 webAddressOf(numbered[i].second, base, address) ? address : numbered[i].second);
+        entries.add(name,
+                    webAddressOf(numbered[i].second, base, address) ? address : numbered[i].second);
     }
     return section;
 }
@@ -203,13 +256,20 @@ XMLTreeNode *childNamed(XMLTreeNode *node, const char *name)
 
 // An address in an XML playlist, trimmed and ended at its first blank ("http://h:8000
 // extraparam=1" is http://h:8000, as other players read it), taken against base.
-void takeXmlAddress(const char *text, const char *base, PlaylistEntries &entries)
+void takeXmlAddress(const eString &name, const char *text, const char *base, Collected &entries)
 {
     eString candidate = trimmed(text ? text : "");
     candidate = candidate.substr(0, candidate.find_first_of(blanks));
     eString address;
     if (webAddressOf(candidate, base, address))
-        addEntry(entries, address);
+        entries.add(name, address);
+}
+
+// The text of the element's first child of that name, trimmed; "" without one.
+eString childText(XMLTreeNode *node, const char *name)
+{
+    XMLTreeNode *child = childNamed(node, name);
+    return child ? trimmed(child->GetData()) : eString();
 }
 
 // The base an element sets with xml:base for what it holds, taken against its own base.
@@ -223,7 +283,7 @@ eString xmlBase(XMLTreeNode *node, const eString &outer)
 }
 
 // XSPF: playlist / trackList / track / location, every track's usable locations.
-void xspfEntries(XMLTreeNode *root, const char *base, PlaylistEntries &entries)
+void xspfEntries(XMLTreeNode *root, const char *base, Collected &entries)
 {
     const eString playlistBase = xmlBase(root, base ? base : "");
     XMLTreeNode *tracks = childNamed(root, "trackList");
@@ -233,21 +293,23 @@ void xspfEntries(XMLTreeNode *root, const char *base, PlaylistEntries &entries)
         if (strcasecmp(track->GetType(), "track"))
             continue;
         const eString trackBase = xmlBase(track, playlistBase);
+        const eString title = childText(track, "title");
         for (XMLTreeNode *field = track->GetChild(); field; field = field->GetNext())
             if (!strcasecmp(field->GetType(), "location"))
-                takeXmlAddress(field->GetData(), trackBase.c_str(), entries);
+                takeXmlAddress(title, field->GetData(), trackBase.c_str(), entries);
     }
 }
 
 // ASX: asx / entry / ref href, names in any letter case (files are written by hand).
-void asxEntries(XMLTreeNode *root, const char *base, PlaylistEntries &entries)
+void asxEntries(XMLTreeNode *root, const char *base, Collected &entries)
 {
     for (XMLTreeNode *entry = root->GetChild(); entry; entry = entry->GetNext()) {
         if (strcasecmp(entry->GetType(), "entry"))
             continue;
+        const eString title = childText(entry, "title");
         for (XMLTreeNode *ref = entry->GetChild(); ref; ref = ref->GetNext())
             if (!strcasecmp(ref->GetType(), "ref"))
-                takeXmlAddress(ref->GetAttributeValueIgnoringCase("href"), base, entries);
+                takeXmlAddress(title, ref->GetAttributeValueIgnoringCase("href"), base, entries);
     }
 }
 
@@ -284,8 +346,7 @@ XMLTreeParser *parseXml(const eString &text, const char *encoding, int *error)
     return 0;
 }
 
-PlaylistReading readXmlPlaylist(const char *text, int length, const char *base,
-                                PlaylistEntries &entries)
+PlaylistReading readXmlPlaylist(const char *text, int length, const char *base, Collected &entries)
 {
     // XSPF is UTF-8 unless it says otherwise; a file that is not is read as Latin-1. The first
     // tree is gone before the second is made.
@@ -304,14 +365,19 @@ PlaylistReading readXmlPlaylist(const char *text, int length, const char *base,
     else if (!strcasecmp(root->GetType(), "asx"))
         asxEntries(root, base, entries);
     delete parser;
-    return entries.empty() ? playlistNoEntry : playlistEntry;
+    return entries.entries.empty() ? playlistNoEntry : playlistEntry;
 }
 } // namespace
 
-PlaylistReading readPlaylist(const char *text, int length, const char *base,
-                             PlaylistEntries &entries)
+namespace
 {
-    entries.clear();
+// The reading of both entry points; *fromPls tells whether a PLS's keys gave the entries.
+PlaylistReading readEntries(const char *text, int length, const char *base, NamedEntries &named,
+                            int most, bool *fromPls)
+{
+    named.clear();
+    *fromPls = false;
+    Collected entries = {named, most};
     if (length >= 3 && !memcmp(text, utf8Mark, 3)) {
         text += 3;
         length -= 3;
@@ -324,12 +390,34 @@ PlaylistReading readPlaylist(const char *text, int length, const char *base,
     if (isHls(text, length))
         return playlistHls;
     const bool plsSection = plsEntries(text, length, base, entries);
-    if (!entries.empty()) {
+    *fromPls = !named.empty();
+    if (named.empty() && !plsSection)
+        m3uEntries(text, length, isM3uForSure(text, length, base) ? base : 0, entries);
+    return named.empty() ? playlistNoEntry : playlistEntry;
+}
+} // namespace
+
+PlaylistReading readPlaylist(const char *text, int length, const char *base,
+                             PlaylistEntries &entries)
+{
+    NamedEntries named;
+    bool fromPls;
+    const PlaylistReading reading =
+        readEntries(text, length, base, named, mostPlaylistEntries, &fromPls);
+    if (fromPls) {
         // The first entry's line goes to the log as the PLS lookup has always printed it.
         char value[PLAYLIST_VALUE_SIZE];
         gettagIn(text, length, "File1", value);
     }
-    if (entries.empty() && !plsSection)
-        m3uEntries(text, length, isM3uForSure(text, length, base) ? base : 0, entries);
-    return entries.empty() ? playlistNoEntry : playlistEntry;
+    entries.clear();
+    for (size_t i = 0; i < named.size(); ++i)
+        entries.push_back(named[i].address);
+    return reading;
+}
+
+PlaylistReading readNamedPlaylist(const char *text, int length, const char *base,
+                                  NamedEntries &entries, int most)
+{
+    bool fromPls;
+    return readEntries(text, length, base, entries, most, &fromPls);
 }

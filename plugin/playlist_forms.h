@@ -31,4 +31,18 @@ enum PlaylistReading {
 PlaylistReading readPlaylist(const char *text, int length, const char *base,
                              PlaylistEntries &entries);
 
+// An entry with the name its playlist gives it (M3U's #EXTINF, PLS's TitleN, XSPF's and ASX's
+// title), "" where it gives none.
+struct NamedEntry {
+    eString name;
+    eString address;
+    NamedEntry(const eString &name, const eString &address) : name(name), address(address) {}
+};
+typedef std::vector<NamedEntry> NamedEntries;
+
+// The same reading with the entries' names, up to most entries (a list of stations to import
+// is longer than a station's mirrors).
+PlaylistReading readNamedPlaylist(const char *text, int length, const char *base,
+                                  NamedEntries &entries, int most);
+
 #endif

@@ -20,6 +20,7 @@
 #include "shared_library.h"
 #include "signals.h"
 #include "startup.h"
+#include "tasks.h"
 #include "volume.h"
 
 namespace
@@ -85,20 +86,21 @@ int main(int argc, char **argv)
         options->log.empty() ? root + "/var/log/quenlora.log" : options->log;
     if (!logging::openFile(logPath))
         return fail("cannot open the log " + logPath + ": " + strerror(errno));
+    const std::string pluginPath =
+        options->plugin.empty() ? app::defaultPlugin(here) : options->plugin;
+    app::SharedLibrary plugin;
+    const auto exec = plugin.open(pluginPath, app::SharedLibrary::Unload::WithThis, error)
+                          ? reinterpret_cast<app::PluginEntry>(plugin.symbol("plugin_exec", error))
+                          : nullptr;
+    if (!exec)
+        return fail("cannot load the plug-in: " + error);
+    if (app::isTask(*options))
+        return app::runTask(*options, root, exec);
+
     const audio::Choice sound = audio::use(options->output, here);
     eDebug("quenlora starts: root %s, audio output %s%s", root.c_str(),
            audio::describe(sound).c_str(),
            options->output.kind == audio::Kind::Auto ? " (auto)" : "");
-
-    const std::string pluginPath =
-        options->plugin.empty() ? app::defaultPlugin(here) : options->plugin;
-    app::SharedLibrary plugin;
-    using Entry = int (*)(PluginParam *);
-    const auto exec = plugin.open(pluginPath, app::SharedLibrary::Unload::WithThis, error)
-                          ? reinterpret_cast<Entry>(plugin.symbol("plugin_exec", error))
-                          : nullptr;
-    if (!exec)
-        return fail("cannot load the plug-in: " + error);
 
     // Loaded only for the screens that draw pixels.
     app::SharedLibrary pixelLibrary;

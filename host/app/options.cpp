@@ -28,6 +28,10 @@ const char *const usage =
     "                   /dev/input (the default with --screen fb)\n"
     "  --snapshot FILE  keep FILE.png showing the display, with any screen\n"
     "  --plugin PATH    the plug-in to run (default: quenlora.so beside this program)\n"
+    "  --import FILE|URL  add the stations of an M3U, PLS, XSPF or ASX playlist, or of\n"
+    "                   a station file, to the station list (those already in it are\n"
+    "                   passed over), say how many, and end\n"
+    "  --export FILE    write the station list to FILE as an extended M3U, and end\n"
     "  --help           this text\n"
     "\n"
     "Keys: arrows, Enter = OK, Esc = Exit, F1-F4 or r g y b = red green yellow blue,\n"
@@ -69,6 +73,10 @@ std::optional<Options> parseOptions(int argc, char **argv, std::string &error)
             target = &options.fbGeometry;
         else if (name == "--input")
             target = &options.input;
+        else if (name == "--import")
+            target = &options.importFrom;
+        else if (name == "--export")
+            target = &options.exportTo;
         if (!target) {
             error = "unknown option '" + arg + "'";
             return std::nullopt;
@@ -103,6 +111,10 @@ std::optional<Options> parseOptions(int argc, char **argv, std::string &error)
     if (!options.input.empty() && options.input != "evdev" &&
         (options.input.rfind("evdev:", 0) != 0 || options.input.size() == 6)) {
         error = "unknown input '" + options.input + "' (evdev or evdev:PATH)";
+        return std::nullopt;
+    }
+    if (!options.importFrom.empty() && !options.exportTo.empty()) {
+        error = "--import and --export are two tasks: give one of them";
         return std::nullopt;
     }
     if (!options.dsp.empty() && !options.audio.empty()) {

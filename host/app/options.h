@@ -22,6 +22,8 @@ struct Options {
     std::string input;        // "": the screen's keys only; "evdev" or "evdev:PATH"
     std::string plugin;       // "" : quenlora.so beside the executable
     std::string snapshot;     // "" : no picture of the display
+    std::string importFrom;   // a playlist or station file (path or web address) to add
+    std::string exportTo;     // a file to write the station list to, as an M3U
     bool help = false;
 };
 

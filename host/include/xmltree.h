@@ -21,6 +21,11 @@ public:
     const char *GetAttributeValue(const char *name) const;
     // The same, with the name compared in any letter case (hand-written files).
     const char *GetAttributeValueIgnoringCase(const char *name) const;
+    // The attributes in document order: their number, and the name and value of the i-th
+    // (null beyond the last), for code that carries an element's attributes over unchanged.
+    int GetAttributeCount() const;
+    const char *GetAttributeName(int i) const;
+    const char *GetAttributeValueAt(int i) const;
 
     // What an element holds; it lives in its parser's arena and goes with it.
     struct Content;

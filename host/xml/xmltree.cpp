@@ -72,6 +72,25 @@ const char *XMLTreeNode::GetAttributeValueIgnoringCase(const char *name) const
     return nullptr;
 }
 
+int XMLTreeNode::GetAttributeCount() const
+{
+    return static_cast<int>(content->attributes.size());
+}
+
+const char *XMLTreeNode::GetAttributeName(int i) const
+{
+    if (i < 0 || i >= GetAttributeCount())
+        return nullptr;
+    return content->attributes[i].first.c_str();
+}
+
+const char *XMLTreeNode::GetAttributeValueAt(int i) const
+{
+    if (i < 0 || i >= GetAttributeCount())
+        return nullptr;
+    return content->attributes[i].second.c_str();
+}
+
 struct XMLTreeParser::Impl {
     // First, so that it outlives the nodes whose contents it holds.
     std::pmr::monotonic_buffer_resource arena{64 * 1024};
