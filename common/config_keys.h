@@ -14,4 +14,10 @@
 #define LAST_STATION_NAME_KEY "/quenlora/laststation/name"
 #define LAST_STATION_URL_KEY "/quenlora/laststation/url"
 
+// The station directory's servers the finder asks, base addresses separated by blanks or
+// commas ("http://host:port"), in the order to try them; missing: the directory's own.
+#define DIRECTORY_SERVER_KEY "/quenlora/directory_server"
+// The server that answered last, tried first the next time.
+#define DIRECTORY_LAST_SERVER_KEY "/quenlora/directory_last_server"
+
 #endif

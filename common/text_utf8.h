@@ -12,4 +12,9 @@ bool isUtf8(const eString &text);
 // world mostly is) and written as UTF-8.
 eString asUtf8(const eString &text);
 
+// text as one line to show or store: UTF-8 (see asUtf8), control characters (C0, DEL, C1) and
+// the invisible marks that turn text's direction around made blanks, blanks at the ends
+// trimmed, and cut at the first character that starts once longest bytes are reached.
+eString asOneLine(const eString &text, size_t longest);
+
 #endif

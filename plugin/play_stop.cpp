@@ -28,20 +28,35 @@ void QuenloDialog::playStream()
         setStatus(_("Locating Server..."));
         endPlayback();
 
-        const char *address = (const char *)entry->getKey();
         rememberStation(entry);
-        if (!address || !*address) {
-            eDebug("the station has no address");
-            unreachable(_("the station has no address"));
-        } else if (strlen(address) > (size_t)longestStreamAddress) {
-            eDebug("the station's address is too long");
-            unreachable(_("the address is too long"));
-        } else {
-            eDebug("play stream command: look up %s", address);
-            lookup = new StationLookup(address, this);
-        }
+        startLookup((const char *)entry->getKey());
     }
     eDebug("QuenloDialog::playStream - end");
+}
+
+void QuenloDialog::startLookup(const char *address)
+{
+    if (!address || !*address) {
+        eDebug("the station has no address");
+        unreachable(_("the station has no address"));
+    } else if (strlen(address) > (size_t)longestStreamAddress) {
+        eDebug("the station's address is too long");
+        unreachable(_("the address is too long"));
+    } else {
+        eDebug("play stream command: look up %s", address);
+        lookup = new StationLookup(address, this);
+    }
+}
+
+void QuenloDialog::playFound(const eString &name, const eString &address)
+{
+    eDebug("play the station found: %s", name.c_str());
+    showPlayingButtons();
+    setStatus(_("Locating Server..."));
+    endPlayback();
+    // The list's own station stays chosen when the station found is one of it.
+    chooseStation(name, address);
+    startLookup(address.c_str());
 }
 
 // The station played is chosen again at the next start. A name or address that the settings

@@ -49,6 +49,24 @@ QuenloDialog::QuenloDialog() : eWindow(0)
         labels[i].label =
             makeLabel(this, labels[i].x, labels[i].y, labels[i].width, 35, labels[i].text);
 
+    // The list's own buttons, reached with Down from the chooser, before the colour keys' row.
+    struct {
+        eButton *&button;
+        int x;
+        const char *text;
+        void (QuenloDialog::*slot)();
+    } listButtons[] = {
+        {findButton, 20, _("Find stations"), &QuenloDialog::findStations},
+        {upButton, 140, _("Move up"), &QuenloDialog::moveUp},
+        {downButton, 260, _("Move down"), &QuenloDialog::moveDown},
+        {removeButton, 380, _("Remove"), &QuenloDialog::removeStation},
+    };
+    for (unsigned i = 0; i < sizeof listButtons / sizeof listButtons[0]; ++i) {
+        eButton *button = makeButton(this, listButtons[i].x, 165, listButtons[i].text, "");
+        button->selected.connect(SigC::slot(*this, listButtons[i].slot));
+        listButtons[i].button = button;
+    }
+
     struct {
         eButton *&button;
         int x;

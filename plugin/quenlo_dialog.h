@@ -12,6 +12,7 @@
 #include <ewindow.h>
 #include <xmltree.h>
 
+#include "finder_dialog.h"
 #include "playback_display.h"
 #include "widgets.h"
 
@@ -21,7 +22,7 @@ class StreamSource;
 class eHTTPConnection;
 class eHTTPDataSource;
 
-class QuenloDialog : public eWindow, public PlaybackDisplay
+class QuenloDialog : public eWindow, public PlaybackDisplay, public StationPlayer
 {
     eComboBox *stationBox;
     eLabel *titleLabel;
@@ -36,6 +37,10 @@ class QuenloDialog : public eWindow, public PlaybackDisplay
     eButton *settingsButton;
     eButton *minimiseButton;
     eButton *aboutButton;
+    eButton *findButton;
+    eButton *upButton;
+    eButton *downButton;
+    eButton *removeButton;
     eStatusBar *statusBar;
     StationLookup *lookup; // Play's lookup of the stream, kept until the next Play or Stop
     StreamDecoder *decoder;
@@ -61,6 +66,15 @@ class QuenloDialog : public eWindow, public PlaybackDisplay
     void minimise();
     void about();
 
+    // The station list's own keys: the finder, and the chosen station moved or removed.
+    void findStations();
+    void moveUp();
+    void moveDown();
+    void moveStation(int step);
+    void removeStation();
+    int chosenStationIndex();
+    void startLookup(const char *address);
+
     // The remote's playback keys: Play, Stop, Play/Pause, and the channel keys that step
     // through the stations (playing the next one when a station plays).
     bool handleKey(int key) override;
@@ -79,6 +93,8 @@ public:
     // made (for the connection a stream answered on; the window's run owns it), or the end of
     // the lookup with text in the status line and Play offered again.
     void playStreamAt(const char *address);
+    // A station the finder started, which need not be in the list.
+    void playFound(const eString &name, const eString &address);
     void playSource(StreamSource *source, const char *address);
     void lookupEnded(const eString &text);
     // Ends the lookup with "Station not reachable: " and the reason.

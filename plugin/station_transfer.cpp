@@ -21,32 +21,9 @@ namespace
 // A name longer than this is cut (at a character's start): a list's names are a line each.
 const size_t longestName = 200;
 
-// The name as a station file and a list row may hold it: UTF-8, no control characters, no
-// blanks at its ends, bounded.
 eString cleanName(const eString &raw)
 {
-    eString name;
-    const eString text = asUtf8(raw);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = (unsigned char)text[i];
-        if (c < ' ' || c == 0x7f) {
-            name += ' ';
-            continue;
-        }
-        // C1 controls, U+0080 to U+009F, are two bytes: 0xC2 then 0x80 to 0x9F.
-        if (c == 0xc2 && i + 1 < text.size() && (unsigned char)text[i + 1] < 0xa0) {
-            ++i;
-            name += ' ';
-            continue;
-        }
-        if (name.size() >= longestName && (c & 0xc0) != 0x80)
-            break;
-        name += (char)c;
-    }
-    const size_t first = name.find_first_not_of(' ');
-    if (first == eString::npos)
-        return eString();
-    return name.substr(first, name.find_last_not_of(' ') - first + 1);
+    return asOneLine(raw, longestName);
 }
 
 // An address the radio can play and a list can carry on one line.

@@ -11,12 +11,12 @@ namespace gui
 {
 
 enum Key : int {
-    KeyOk = 1,
-    KeyExit,
-    KeyUp,
-    KeyDown,
-    KeyLeft,
-    KeyRight,
+    KeyOk = eRCKeyOk,
+    KeyExit = eRCKeyExit,
+    KeyUp = eRCKeyUp,
+    KeyDown = eRCKeyDown,
+    KeyLeft = eRCKeyLeft,
+    KeyRight = eRCKeyRight,
     KeyRed,
     KeyGreen,
     KeyYellow,
@@ -32,12 +32,12 @@ enum Key : int {
     KeyPageDown,
     KeyHome,
     KeyEnd,
-    Key0 = 100, // Key0 + n is digit n
-    Key9 = 109,
+    Key0 = eRCKey0, // Key0 + n is digit n
+    Key9 = eRCKey9,
     // A keyboard's letters, whatever their case: an open list jumps to names with them; where
     // nothing takes a letter, the few that stand for keys (r g y b, m) act as those.
-    KeyLetterA = 200,
-    KeyLetterZ = 225,
+    KeyLetterA = eRCKeyLetterA,
+    KeyLetterZ = eRCKeyLetterZ,
     // A remote control's playback keys, which only a window that plays takes.
     KeyPlay = eRCKeyPlay,
     KeyStop = eRCKeyStop,

@@ -12,4 +12,20 @@ enum eRCPlaybackKey {
     eRCKeyChannelDown,
 };
 
+// The keys a window that reads text or moves through a list of its own takes in its
+// handleKey, before its focused widget does: OK, Exit, the arrows, the digits (eRCKey0 + n is
+// digit n) and a keyboard's letters (eRCKeyLetterA + n, whatever their case).
+enum eRCTextKey {
+    eRCKeyOk = 1,
+    eRCKeyExit = 2,
+    eRCKeyUp = 3,
+    eRCKeyDown = 4,
+    eRCKeyLeft = 5,
+    eRCKeyRight = 6,
+    eRCKey0 = 100,
+    eRCKey9 = 109,
+    eRCKeyLetterA = 200,
+    eRCKeyLetterZ = 225,
+};
+
 #endif

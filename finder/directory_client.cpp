@@ -1,0 +1,346 @@
+#include "directory_client.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <boxpath.h>
+#include <eatomicfile.h>
+#include <econfig.h>
+#include <edebug.h>
+#include <emainloop.h>
+#include <gettext.h>
+
+#include "config_keys.h"
+#include "whole_file.h"
+
+namespace
+{
+const char *const userAgent = "Quenlora/" QUENLORA_VERSION;
+// The directory's own name for all its servers.
+const char *const defaultServer = "http://all.api.radio-browser.info";
+// Where the last answers are kept, one file a call.
+const char *const cacheFolder = "/var/cache/quenlora";
+const char *const cacheSubfolder = "/var/cache/quenlora/directory";
+
+eString transferProblem(int result)
+{
+    switch (result) {
+    case eHTTPConnection::errorNotResolved:
+        return _("the server's name cannot be resolved");
+    case eHTTPConnection::errorNoConnection:
+        return _("connection refused");
+    case eHTTPConnection::errorTimeout:
+        return _("no answer in time");
+    case eHTTPConnection::errorSecurity:
+        return _("the secure connection failed");
+    default:
+        return _("the transfer failed");
+    }
+}
+
+// FNV-1a of the call: a file name for its kept answer.
+eString cacheName(const eString &call)
+{
+    unsigned long long hash = 1469598103934665603ULL;
+    for (size_t i = 0; i < call.size(); ++i) {
+        hash ^= (unsigned char)call[i];
+        hash *= 1099511628211ULL;
+    }
+    eString name;
+    name.sprintf("%016llx.xml", hash);
+    return name;
+}
+
+// The answer's tree when it is a directory answer (a <result> document), else null.
+XMLTreeParser *parseAnswer(const eString &body)
+{
+    XMLTreeParser *parser = new XMLTreeParser(0);
+    if (parser->Parse(body.data(), (int)body.size(), 1) && parser->RootNode() &&
+        !strcmp(parser->RootNode()->GetType(), "result"))
+        return parser;
+    delete parser;
+    return 0;
+}
+} // namespace
+
+class DirectoryAnswerSink : public eHTTPDataSource
+{
+    DirectoryClient *client;
+
+public:
+    DirectoryAnswerSink(eHTTPConnection *connection, DirectoryClient *client)
+        : eHTTPDataSource(connection), client(client)
+    {
+    }
+    void haveData(void *data, int length) { client->received((const char *)data, length); }
+};
+
+DirectoryClient::DirectoryClient(DirectoryListener *listener)
+    : listener(listener), connection(0), clickConnection(0), answerWait(new eTimer(eApp)),
+      answerLimit(new eTimer(eApp)), moveOn(new eTimer(eApp)), tried(0), receiving(false)
+{
+    moveOn->timeout.connect(SigC::slot(*this, &DirectoryClient::nextServer));
+    answerWait->timeout.connect(SigC::slot(*this, &DirectoryClient::silent));
+    answerLimit->timeout.connect(SigC::slot(*this, &DirectoryClient::tooSlow));
+}
+
+DirectoryClient::~DirectoryClient()
+{
+    dropConnection();
+    if (clickConnection)
+        delete clickConnection;
+    delete answerWait;
+    delete answerLimit;
+    delete moveOn;
+}
+
+std::vector<eString> DirectoryClient::servers()
+{
+    std::vector<eString> list;
+    eString configured;
+    if (eConfig::instance()->getKey(DIRECTORY_SERVER_KEY, configured) == 0) {
+        size_t at = 0;
+        while (at < configured.size()) {
+            const size_t end = configured.find_first_of(" ,\t", at);
+            const eString server =
+                configured.substr(at, end == eString::npos ? eString::npos : end - at);
+            if (!server.empty())
+                list.push_back(server);
+            if (end == eString::npos)
+                break;
+            at = end + 1;
+        }
+    }
+    if (list.empty())
+        list.push_back(defaultServer);
+    // The one that answered last goes first.
+    eString last;
+    if (eConfig::instance()->getKey(DIRECTORY_LAST_SERVER_KEY, last) == 0)
+        for (size_t i = 1; i < list.size(); ++i)
+            if (list[i] == last) {
+                list.erase(list.begin() + i);
+                list.insert(list.begin(), last);
+                break;
+            }
+    return list;
+}
+
+void DirectoryClient::ask(const eString &newCall)
+{
+    dropConnection();
+    call = newCall;
+    order = servers();
+    tried = 0;
+    firstFailure = "";
+    tryNext();
+}
+
+void DirectoryClient::cancel()
+{
+    dropConnection();
+}
+
+void DirectoryClient::dropConnection()
+{
+    moveOn->stop();
+    answerWait->stop();
+    answerLimit->stop();
+    if (connection) {
+        eHTTPConnection *old = connection;
+        connection = 0;
+        delete old;
+    }
+    receiving = false;
+}
+
+void DirectoryClient::tryNext()
+{
+    while (tried < order.size()) {
+        const eString address = order[tried++] + call;
+        int error = 0;
+        body = "";
+        receiving = false;
+        connection = eHTTPConnection::doRequest(address.c_str(), eApp, &error);
+        if (!connection) {
+            serverFailed(_("not a web address"));
+            continue;
+        }
+        eDebug("[directory] asking %s", address.c_str());
+        connection->requestHeaders["User-Agent"] = userAgent;
+        connection->createDataSink.connect(SigC::slot(*this, &DirectoryClient::answered));
+        connection->transferDone.connect(SigC::slot(*this, &DirectoryClient::transferDone));
+        answerWait->start(answerWaitMs, true);
+        answerLimit->start(answerLimitMs, true);
+        connection->start();
+        return;
+    }
+    giveUp();
+}
+
+void DirectoryClient::serverFailed(const eString &reason)
+{
+    eDebug("[directory] %s failed: %s", tried ? order[tried - 1].c_str() : "", reason.c_str());
+    if (firstFailure.empty())
+        firstFailure = reason;
+}
+
+eHTTPDataSource *DirectoryClient::answered(eHTTPConnection *answer)
+{
+    answerWait->stop();
+    if (answer->statusCode != 200) {
+        eString reason;
+        reason.sprintf(_("the server answered %d"), answer->statusCode);
+        serverFailed(reason);
+        // Its body (an error page, or endless filler) is not waited for: the next server is
+        // asked from the next turn of the loop, where this connection can be ended.
+        receiving = false;
+        answerLimit->stop();
+        moveOn->start(0, true);
+        return 0;
+    }
+    receiving = true;
+    return new DirectoryAnswerSink(answer, this);
+}
+
+void DirectoryClient::received(const char *data, int length)
+{
+    if ((long)(body.size() + length) > largestAnswer) {
+        serverFailed(_("its answer is too large"));
+        dropConnection();
+        tryNext();
+        return;
+    }
+    body.append(data, length);
+}
+
+void DirectoryClient::transferDone(int result)
+{
+    if (!connection)
+        return;
+    connection = 0; // it disposes of itself
+    moveOn->stop();
+    answerWait->stop();
+    answerLimit->stop();
+    const bool complete = result == 0 && receiving;
+    receiving = false;
+    if (!complete) {
+        if (result)
+            serverFailed(transferProblem(result));
+        else if (firstFailure.empty())
+            serverFailed(_("no answer"));
+        tryNext();
+        return;
+    }
+    XMLTreeParser *answer = parseAnswer(body);
+    if (!answer) {
+        serverFailed(_("its answer is no directory answer"));
+        tryNext();
+        return;
+    }
+    const eString server = order[tried - 1];
+    eString last;
+    if (eConfig::instance()->getKey(DIRECTORY_LAST_SERVER_KEY, last) || last != server)
+        eConfig::instance()->setKey(DIRECTORY_LAST_SERVER_KEY, server.c_str());
+    // Kept for the times no server answers.
+    mkdir(boxPath(cacheFolder).c_str(), 0755);
+    mkdir(boxPath(cacheSubfolder).c_str(), 0755);
+    eAtomicFile copy(cachePath().c_str());
+    if (!copy.isOpen() || !copy.write(body) || !copy.commit(false))
+        eDebug("[directory] the answer cannot be kept: %s", strerror(errno));
+    body = "";
+    listener->directoryAnswered(answer, false, eString());
+}
+
+void DirectoryClient::silent()
+{
+    serverFailed(_("no answer in time"));
+    nextServer();
+}
+
+void DirectoryClient::nextServer()
+{
+    dropConnection();
+    tryNext();
+}
+
+void DirectoryClient::tooSlow()
+{
+    serverFailed(_("no answer in time"));
+    dropConnection();
+    tryNext();
+}
+
+eString DirectoryClient::cachePath() const
+{
+    return boxPath(cacheSubfolder) + "/" + cacheName(call);
+}
+
+void DirectoryClient::giveUp()
+{
+    const eString reason = firstFailure.empty() ? eString(_("no server")) : firstFailure;
+    eString kept;
+    struct stat info;
+    const eString path = cachePath();
+    if (!stat(path.c_str(), &info) && readWholeFile(path.c_str(), kept)) {
+        XMLTreeParser *answer = parseAnswer(kept);
+        if (answer) {
+            char when[64];
+            struct tm local;
+            localtime_r(&info.st_mtime, &local);
+            strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
+            eDebug("[directory] no server answered (%s): the answer kept at %s", reason.c_str(),
+                   when);
+            listener->directoryAnswered(answer, true, when);
+            return;
+        }
+    }
+    listener->directoryFailed(reason);
+}
+
+namespace
+{
+// The click's answer is of no interest.
+class DiscardingSink : public eHTTPDataSource
+{
+public:
+    explicit DiscardingSink(eHTTPConnection *connection) : eHTTPDataSource(connection) {}
+    void haveData(void *, int) {}
+};
+
+eHTTPDataSource *discard(eHTTPConnection *connection)
+{
+    return new DiscardingSink(connection);
+}
+} // namespace
+
+void DirectoryClient::countClick(const eString &stationUuid)
+{
+    if (stationUuid.empty() || stationUuid.find_first_of("/?#& ") != eString::npos)
+        return;
+    if (clickConnection) {
+        delete clickConnection;
+        clickConnection = 0;
+    }
+    const std::vector<eString> list = servers();
+    const eString address = list.front() + "/xml/url/" + stationUuid;
+    int error = 0;
+    eHTTPConnection *click = eHTTPConnection::doRequest(address.c_str(), eApp, &error);
+    if (!click)
+        return;
+    eDebug("[directory] counting a click: %s", address.c_str());
+    click->requestHeaders["User-Agent"] = userAgent;
+    click->createDataSink.connect(&discard);
+    click->transferDone.connect(SigC::slot(*this, &DirectoryClient::clickDone));
+    clickConnection = click;
+    click->start();
+}
+
+void DirectoryClient::clickDone(int result)
+{
+    if (result)
+        eDebug("[directory] the click was not counted (%d)", result);
+    clickConnection = 0; // it disposes of itself
+}
