@@ -22,7 +22,8 @@ const char *const userAgent = "Quenlora/" QUENLORA_VERSION;
 // The directory's own name for all its servers.
 const char *const defaultServer = "http://all.api.radio-browser.info";
 // Where the last answers are kept, one file a call.
-const char *const cacheFolder = "/var/cache/quenlora";
+const char *const cacheFolders[] = {"/var/cache", "/var/cache/quenlora",
+                                    "/var/cache/quenlora/directory"};
 const char *const cacheSubfolder = "/var/cache/quenlora/directory";
 
 eString transferProblem(int result)
@@ -245,8 +246,8 @@ void DirectoryClient::transferDone(int result)
     if (eConfig::instance()->getKey(DIRECTORY_LAST_SERVER_KEY, last) || last != server)
         eConfig::instance()->setKey(DIRECTORY_LAST_SERVER_KEY, server.c_str());
     // Kept for the times no server answers.
-    mkdir(boxPath(cacheFolder).c_str(), 0755);
-    mkdir(boxPath(cacheSubfolder).c_str(), 0755);
+    for (unsigned i = 0; i < sizeof cacheFolders / sizeof cacheFolders[0]; ++i)
+        mkdir(boxPath(cacheFolders[i]).c_str(), 0755);
     eAtomicFile copy(cachePath().c_str());
     if (!copy.isOpen() || !copy.write(body) || !copy.commit(false))
         eDebug("[directory] the answer cannot be kept: %s", strerror(errno));

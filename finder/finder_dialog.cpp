@@ -123,7 +123,6 @@ FinderDialog::~FinderDialog()
 
 bool FinderDialog::handleKey(int key)
 {
-    const bool inResults = getFocus() == resultBox;
     if (key >= eRCKey0 && key <= eRCKey9) {
         typed->digit(key - eRCKey0);
         letterTimer->start(letterPauseMs, true);
@@ -140,12 +139,13 @@ bool FinderDialog::handleKey(int key)
         showQuery();
         return true;
     }
-    if (key == eRCKeyLeft && !typed->empty() && !inResults) {
+    // Text being typed takes Left and OK wherever the focus is: what was typed is meant.
+    if (key == eRCKeyLeft && !typed->empty()) {
         typed->erase();
         showQuery();
         return true;
     }
-    if (key == eRCKeyOk && !typed->empty() && !inResults) {
+    if (key == eRCKeyOk && !typed->empty()) {
         searchTyped();
         return true;
     }

@@ -14,7 +14,7 @@ class PhoneText
 
 public:
     // The most bytes the text takes.
-    static const size_t longest = 64;
+    static constexpr size_t longest = 64;
 
     PhoneText();
     // A digit key: the next letter of the same digit, or the first of another (the open letter

@@ -58,10 +58,13 @@ protected:
             EXPECT_TRUE(pixels.fitCaption(*button).whole);
             if (!button->isShown())
                 continue;
-            const std::pair<int, int> at = terminal.canvas.find("\u25CF " + caption);
+            // A colour key's symbol before its caption; a button of no key shows its caption.
+            const std::string symbol = button->getShortcut().empty() ? "" : "\u25CF ";
+            const std::pair<int, int> at = terminal.canvas.find(symbol + caption);
             ASSERT_NE(at.first, -1) << terminal.canvas.text();
             // The cell after the caption is no part of another widget's text.
-            const int end = at.second + 2 + render::cellWidth(render::displayText(caption));
+            const int end = at.second + (symbol.empty() ? 0 : 2) +
+                            render::cellWidth(render::displayText(caption));
             EXPECT_EQ(terminal.canvas.charAt(at.first, end), L' ') << terminal.canvas.text();
         }
         EXPECT_GT(captions, minimumCaptions);

@@ -61,7 +61,7 @@ def make_stations(count, play_url):
             "hls": 1 if n % 37 == 5 else 0, "lastcheckok": 0 if n % 23 == 4 else 1,
         })
     # Names as strangers write them: control characters, right-to-left text, a 10 KB name.
-    specials = ["Evil\x1b[2J\x07 Radio", "\u202eoidar \u05e8\u05d3\u05d9\u05d5 RTL",
+    specials = ["Evil\u009b2J\x1b[2J\x07 Radio", "\u202eoidar \u05e8\u05d3\u05d9\u05d5 RTL",
                 "Long " + "x" * 10240, "BBC Radio 3", "Jazz de Lyon", "FIP Jazz Paris"]
     for i, name in enumerate(specials):
         stations[i]["name"] = name
@@ -107,7 +107,8 @@ class Handler(socketserver.BaseRequestHandler):
         parts = url.path.strip("/").split("/")
         if len(parts) >= 2 and parts[0] == "xml":
             if parts[1:3] == ["stations", "search"]:
-                return self.answer_xml(self.search(query))
+                rows = self.search(query)
+                return None if rows is None else self.answer_xml(rows)
             if parts[1] in ("countries", "languages", "tags") and len(parts) == 2:
                 return self.answer_xml(self.categories(parts[1], query))
             if parts[1] == "url" and len(parts) == 3:
@@ -149,9 +150,23 @@ class Handler(socketserver.BaseRequestHandler):
         offset = int(query.get("offset", "0"))
         limit = int(query.get("limit", "100000"))
         if self.server.mode == "huge":
-            offset, limit = 0, 100000
-            stations = (stations * (100000 // max(len(stations), 1) + 1))
+            self.stream_rows(stations)
+            return None
         return ["<station %s/>\n" % attributes(s) for s in stations[offset:offset + limit]]
+
+    def stream_rows(self, stations):
+        """100,000 rows whatever was asked, sent as they are made, with no length."""
+        head = "HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nConnection: close\r\n\r\n"
+        try:
+            self.request.sendall(head.encode() + b'<?xml version="1.0" encoding="UTF-8"?>\n'
+                                 b"<result>\n")
+            for start in range(0, 100000, 1000):
+                rows = [stations[(start + i) % len(stations)] for i in range(1000)]
+                self.request.sendall("".join("<station %s/>\n" % attributes(s)
+                                             for s in rows).encode("utf-8"))
+            self.request.sendall(b"</result>\n")
+        except OSError:
+            pass
 
     def categories(self, kind, query):
         counts = {}

@@ -296,25 +296,20 @@ const Certificate &testCertificate()
     return made;
 }
 
-RadioServer::RadioServer(const std::string &directory, const std::string &cert,
-                         const std::string &key)
-    : tls(!cert.empty())
+namespace
 {
-    static int count = 0;
-    logPath = fixtureDir().file("server-" + std::to_string(getpid()) + "-" +
-                                std::to_string(++count) + ".log");
+// Starts a loopback server script with its arguments; its first line tells its port.
+int spawnServer(std::vector<const char *> args, pid_t *pid, const char *what)
+{
     int out[2];
     if (pipe(out) != 0)
         throw std::runtime_error("pipe failed");
-    pid = fork();
-    if (pid == 0) {
+    *pid = fork();
+    if (*pid == 0) {
         dup2(out[1], 1);
         close(out[0]);
         close(out[1]);
-        std::vector<const char *> args = {
-            "python3", RADIO_SERVER_SCRIPT, "--dir", directory.c_str(), "--log", logPath.c_str()};
-        if (!cert.empty())
-            args.insert(args.end(), {"--cert", cert.c_str(), "--key", key.c_str()});
+        args.insert(args.begin(), "python3");
         args.push_back(nullptr);
         execvp("python3", const_cast<char *const *>(args.data()));
         _exit(127);
@@ -322,19 +317,55 @@ RadioServer::RadioServer(const std::string &directory, const std::string &cert,
     close(out[1]);
     FILE *from = fdopen(out[0], "r");
     char line[64] = {};
-    if (!fgets(line, sizeof line, from) || sscanf(line, "port %d", &portNumber) != 1) {
+    int port = 0;
+    if (!fgets(line, sizeof line, from) || sscanf(line, "port %d", &port) != 1) {
         fclose(from);
-        throw std::runtime_error("the radio server did not start");
+        throw std::runtime_error(std::string(what) + " did not start");
     }
     fclose(from);
+    return port;
 }
 
-RadioServer::~RadioServer()
+std::string newServerLog()
+{
+    static int count = 0;
+    return fixtureDir().file("server-" + std::to_string(getpid()) + "-" + std::to_string(++count) +
+                             ".log");
+}
+
+std::vector<std::string> linesOf(const std::string &path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+void stopServer(pid_t pid)
 {
     if (pid > 0) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
+}
+} // namespace
+
+RadioServer::RadioServer(const std::string &directory, const std::string &cert,
+                         const std::string &key)
+    : tls(!cert.empty())
+{
+    logPath = newServerLog();
+    std::vector<const char *> args = {RADIO_SERVER_SCRIPT, "--dir", directory.c_str(), "--log",
+                                      logPath.c_str()};
+    if (!cert.empty())
+        args.insert(args.end(), {"--cert", cert.c_str(), "--key", key.c_str()});
+    portNumber = spawnServer(args, &pid, "the radio server");
+}
+
+RadioServer::~RadioServer()
+{
+    stopServer(pid);
 }
 
 std::string RadioServer::url(const std::string &path) const
@@ -345,11 +376,32 @@ std::string RadioServer::url(const std::string &path) const
 
 std::vector<std::string> RadioServer::requests() const
 {
-    std::vector<std::string> lines;
-    std::ifstream in(logPath);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
+    return linesOf(logPath);
+}
+
+DirectoryStandIn::DirectoryStandIn(const std::string &playUrl, const std::string &mode,
+                                   int stations)
+{
+    logPath = newServerLog();
+    const std::string count = std::to_string(stations);
+    portNumber = spawnServer({DIRECTORY_STANDIN_SCRIPT, "--play-url", playUrl.c_str(), "--mode",
+                              mode.c_str(), "--stations", count.c_str(), "--log", logPath.c_str()},
+                             &pid, "the directory stand-in");
+}
+
+DirectoryStandIn::~DirectoryStandIn()
+{
+    stopServer(pid);
+}
+
+std::string DirectoryStandIn::base() const
+{
+    return "http://127.0.0.1:" + std::to_string(portNumber);
+}
+
+std::vector<std::string> DirectoryStandIn::requests() const
+{
+    return linesOf(logPath);
 }
 
 } // namespace testing_support

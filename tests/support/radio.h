@@ -76,6 +76,29 @@ private:
     bool tls = false;
 };
 
+// The directory stand-in (directory_standin.py) in its own process: stations whose streams are
+// playUrl with "&station=N" added, answering in the mode given ("normal", "html", "stall",
+// "huge").
+class DirectoryStandIn
+{
+public:
+    explicit DirectoryStandIn(const std::string &playUrl, const std::string &mode = "normal",
+                              int stations = 50000);
+    ~DirectoryStandIn();
+    DirectoryStandIn(const DirectoryStandIn &) = delete;
+    DirectoryStandIn &operator=(const DirectoryStandIn &) = delete;
+
+    // "http://127.0.0.1:PORT", as the configuration names a server.
+    std::string base() const;
+    // The requests received so far, one JSON line each ("target", "user_agent").
+    std::vector<std::string> requests() const;
+
+private:
+    pid_t pid = -1;
+    int portNumber = 0;
+    std::string logPath;
+};
+
 // A self-signed certificate for "localhost" and its key (PEM files, made once); their paths.
 struct Certificate {
     std::string cert, key;

@@ -1,0 +1,380 @@
+// The Find stations window against the directory stand-in of 50,000 stations: found by name and
+// by country then genre and played, kept in the station list, the servers' fall-back, the kept
+// answers, and answers from strangers.
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <functional>
+#include <iostream>
+
+#include "config_keys.h"
+#include "econfig.h"
+#include "loop_probe.h"
+#include "playback_fixture.h"
+#include "station_file.h"
+#include "store.h"
+
+using testing::AllOf;
+using testing::Contains;
+using testing::HasSubstr;
+using namespace testing_support;
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+class FinderTest : public PlaybackTest
+{
+public:
+    FinderTest()
+    {
+        mp3 = makeMp3({4});
+        writeStations("<stations><station name=\"Mine\" url=\"http://127.0.0.1:9/mine\"/>"
+                      "</stations>");
+    }
+
+    // The stand-in's streams play from the radio server.
+    std::string playUrl() const { return server.url(streamOf(mp3, "metaint=8000&burst=32000")); }
+
+    void useServers(const std::string &servers)
+    {
+        box.write("var/etc/quenlora.conf",
+                  std::string(DIRECTORY_SERVER_KEY) + "=" + servers + "\n");
+        config::useFile(box.file("var/etc/quenlora.conf"));
+    }
+
+    // One step of a run: when ready holds, these keys are pressed (made then, from what the
+    // windows show).
+    struct Step {
+        std::function<bool()> ready;
+        std::function<std::vector<std::string>()> keys;
+        const char *what;
+    };
+    static std::function<std::vector<std::string>()> keys(std::vector<std::string> names)
+    {
+        return [names] { return names; };
+    }
+
+    // Runs the main window from its first keys through the steps, each waited for (15 s at
+    // most) while the windows run; the window closes after the last. Whether every step came.
+    bool runSteps(const std::vector<std::string> &first, std::vector<Step> steps)
+    {
+        size_t next = 0;
+        bool timedOut = false;
+        auto stepBegan = Clock::now();
+        LoopProbe probe([&] {
+            if (next == steps.size())
+                return true;
+            if (Clock::now() - stepBegan > std::chrono::seconds(15)) {
+                ADD_FAILURE() << "step " << next + 1 << " never came: " << steps[next].what;
+                timedOut = true;
+                next = steps.size();
+                driver.press({"quit"});
+                return true;
+            }
+            if (driver.keysPending() || !steps[next].ready())
+                return false;
+            if (steps[next].what)
+                stepTimes.push_back(Clock::now());
+            driver.press(steps[next].keys());
+            ++next;
+            stepBegan = Clock::now();
+            return next == steps.size();
+        });
+        if (!dialog)
+            makeDialog();
+        dialog->show();
+        driver.press(first);
+        dialog->exec();
+        return !timedOut && next == steps.size();
+    }
+
+    eComboBox *results() const
+    {
+        auto boxes = driver.findAll("eComboBox");
+        for (eWidget *box : boxes)
+            if (box->getParent() && box->getParent()->getText() == "Find stations" &&
+                box->getPosition().y() == 90)
+                return static_cast<eComboBox *>(box);
+        return nullptr;
+    }
+    std::vector<std::string> resultRows() const
+    {
+        std::vector<std::string> rows;
+        if (eComboBox *box = results())
+            for (int i = 0; i < box->getCount(); ++i)
+                rows.push_back(box->entryAt(i)->getText());
+        return rows;
+    }
+    // The index of the first result row starting with text, or -1.
+    int rowStarting(const std::string &text) const
+    {
+        const auto rows = resultRows();
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].rfind(text, 0) == 0)
+                return static_cast<int>(i);
+        return -1;
+    }
+    std::string finderStatus() const
+    {
+        for (eWidget *bar : driver.findAll("eStatusBar"))
+            if (bar->getParent() && bar->getParent()->getText() == "Find stations")
+                return bar->getText();
+        return "";
+    }
+    std::vector<std::string> finderStatusTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto &event : driver.events())
+            if (event.className == "eStatusBar" && event.widget != statusBar() &&
+                event.change == gui::Change::Text)
+                texts.push_back(event.text);
+        return texts;
+    }
+    bool sounding() const { return !captured().empty(); }
+    static bool asked(const DirectoryStandIn &directory, const std::string &text)
+    {
+        for (const auto &request : directory.requests())
+            if (request.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    // Keys that open a list and move its highlight from row from to row to, then take it.
+    static std::vector<std::string> choose(int from, int to)
+    {
+        std::vector<std::string> keys = {"ok"};
+        for (int i = from; i < to; ++i)
+            keys.push_back("down");
+        keys.push_back("ok");
+        return keys;
+    }
+    std::vector<std::string> stationNames()
+    {
+        std::vector<std::string> names;
+        eString error;
+        XMLTreeParser *parser = parseStationFile(box.file("var/etc/stations.xml").c_str(),
+                                                 "/var/etc/stations.xml", true, error);
+        EXPECT_NE(parser, nullptr) << error;
+        if (!parser)
+            return names;
+        visitStations(
+            parser->RootNode(),
+            [](void *context, const char *name, const char *) {
+                static_cast<std::vector<std::string> *>(context)->push_back(name ? name : "");
+            },
+            &names);
+        delete parser;
+        return names;
+    }
+
+    std::string mp3;
+    std::vector<Clock::time_point> stepTimes;
+};
+
+// "bbc" on the digit keys: 2 2, Right (the letter taken), 2 2, Right, 2 2 2, and OK searches.
+const std::vector<std::string> openFinderAndTypeBbc = {"down", "ok",    "2", "2", "right", "2",
+                                                       "2",    "right", "2", "2", "2",     "ok"};
+
+TEST_F(FinderTest, AStationFoundByNameOnTheDigitKeysPlaysAndItsClickIsCounted)
+{
+    DirectoryStandIn directory(playUrl());
+    useServers(directory.base());
+    Clock::time_point playPressed, firstSound;
+    const bool done = runSteps(
+        openFinderAndTypeBbc,
+        {{[&] { return rowStarting("BBC Radio 3") == 0; }, keys({"green"}), "the search's rows"},
+         {[&] { return sounding() && asked(directory, "/xml/url/"); }, keys({"exit", "exit"}),
+          "sound and the click"}});
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(asked(directory, "/xml/stations/search?hidebroken=true&order=votes"
+                                 "&reverse=true&name=bbc&offset=0&limit=50"));
+    EXPECT_TRUE(asked(directory, "\"user_agent\": \"Quenlora/"));
+    EXPECT_TRUE(asked(directory, "/xml/url/00000000-0000-4000-8000-000000000003"));
+    EXPECT_THAT(server.requests(), Contains(HasSubstr("station=3")));
+    bool typingShown = false;
+    for (const auto &event : driver.events())
+        typingShown = typingShown || (event.className == "eLabel" && event.text == "Name: bb[c]");
+    EXPECT_TRUE(typingShown) << "the letter being chosen was shown";
+    std::cout << "from the search's rows to Play pressed and the first sound: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(stepTimes.at(1) -
+                                                                       stepTimes.at(0))
+                     .count()
+              << " ms (at most, the loop is looked at every 10 ms)\n";
+}
+
+TEST_F(FinderTest, AStationFoundByCountryThenGenrePlays)
+{
+    DirectoryStandIn directory(playUrl());
+    useServers(directory.base());
+    // The finder opens on the mode chooser: OK opens it, Down to Countries, OK.
+    const bool done =
+        runSteps({"down", "ok", "ok", "down", "ok"},
+                 {{[&] { return rowStarting("France (") >= 0; },
+                   [&] { return choose(0, rowStarting("France (")); }, "the countries"},
+                  {[&] { return rowStarting("France") < 0 && !resultRows().empty(); },
+                   keys({"up", "ok", "down", "down", "ok"}), "France's stations"},
+                  {[&] { return rowStarting("jazz (") >= 0; },
+                   [&] { return choose(0, rowStarting("jazz (")); }, "the genres"},
+                  {[&] {
+                       return asked(directory, "tag=jazz") && !resultRows().empty() &&
+                              rowStarting("jazz") < 0;
+                   },
+                   keys({"green"}), "France's jazz stations"},
+                  {[&] { return sounding(); }, keys({"exit", "exit"}), "sound"}});
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(asked(directory, "/xml/countries?order=stationcount&reverse=true"));
+    EXPECT_TRUE(asked(directory, "/xml/tags?order=stationcount&reverse=true"));
+    EXPECT_TRUE(asked(directory, "country=France&countryExact=true&tag=jazz&tagExact=true"));
+    for (const auto &row : resultRows()) {
+        if (row.rfind("[ ", 0) != 0) {
+            EXPECT_THAT(row, HasSubstr("France"));
+        }
+    }
+    EXPECT_TRUE(asked(directory, "/xml/url/"));
+}
+
+TEST_F(FinderTest, KeptStationsAreInTheListAtOnceAndAfterARestartAndMoveAndGo)
+{
+    DirectoryStandIn directory(playUrl());
+    useServers(directory.base());
+    ASSERT_TRUE(
+        runSteps(openFinderAndTypeBbc,
+                 {{[&] { return rowStarting("BBC Radio 3") == 0; }, keys({"yellow", "yellow"}),
+                   "the search's rows"},
+                  {[&] { return finderStatus().find("Already") == 0; }, keys({"exit"}),
+                   "kept, and kept once"},
+                  {[&] { return chooser()->getCount() == 2; }, keys({"exit"}), "the new row"}}));
+    EXPECT_THAT(stationNames(), testing::ElementsAre("Mine", "BBC Radio 3"));
+    EXPECT_THAT(finderStatusTexts(), Contains("Added to the station list: BBC Radio 3"));
+
+    // A new window reads it back. The kept station moves up: Down to Find stations, Right to
+    // Move up, OK. Then Mine goes: Up, Up to the chooser, Right to its row, Down, Right, Right,
+    // Right to Remove, OK, and OK on the question's Yes.
+    dialog.reset();
+    makeDialog();
+    ASSERT_EQ(chooser()->getCount(), 2);
+    chooser()->setCurrent(1, false);
+    ASSERT_TRUE(runSteps(
+        {"down", "right", "ok"},
+        {{[&] { return stationNames().front() == "BBC Radio 3"; },
+          keys({"up", "up", "right", "down", "right", "right", "right", "ok", "ok"}), "moved up"},
+         {[&] { return stationNames().size() == 1; }, keys({"exit"}), "removed"}}));
+    EXPECT_THAT(stationNames(), testing::ElementsAre("BBC Radio 3"));
+    EXPECT_EQ(chooser()->getCount(), 1);
+    EXPECT_EQ(chooser()->getCurrent()->getText(), "BBC Radio 3");
+    EXPECT_THAT(driver.modalRuns().back().message, HasSubstr("Remove Mine from the station list?"));
+}
+
+// A port where nothing listens: its connections are refused at once.
+std::string refusingServer()
+{
+    return "http://127.0.0.1:1";
+}
+
+TEST_F(FinderTest, WhenTheFirstServerRefusesOrKeepsSilentTheNextOneAnswers)
+{
+    DirectoryStandIn directory(playUrl());
+    DirectoryStandIn silent(playUrl(), "stall", 10);
+    struct Case {
+        const char *label;
+        std::string first;
+        const char *failure;
+    } cases[] = {
+        {"refused", refusingServer(), "failed: connection refused"},
+        {"silent", silent.base(), "failed: no answer in time"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        dialog.reset();
+        driver.clearRecords();
+        stepTimes.clear();
+        useServers(c.first + " " + directory.base());
+        const bool done =
+            runSteps(openFinderAndTypeBbc, {{[&] { return true; }, keys({}), "typed"},
+                                            {[&] { return rowStarting("BBC Radio 3") == 0; },
+                                             keys({"exit", "exit"}), "the second server's rows"}});
+        ASSERT_TRUE(done);
+        EXPECT_GE(log.indexOf(c.first + " " + c.failure), 0);
+        std::cout << c.label << " first server: the rows came "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(stepTimes.at(1) -
+                                                                           stepTimes.at(0))
+                         .count()
+                  << " ms after the search\n";
+        // The server that answered is asked first the next time.
+        eString last;
+        ASSERT_EQ(eConfig::instance()->getKey(DIRECTORY_LAST_SERVER_KEY, last), 0);
+        EXPECT_EQ(last, directory.base());
+        EXPECT_EQ(DirectoryClient::servers().front(), directory.base());
+    }
+}
+
+TEST_F(FinderTest, WithNoServerTheKeptAnswerShowsMarkedAndWithoutOneTheReasonShows)
+{
+    {
+        DirectoryStandIn directory(playUrl());
+        useServers(directory.base());
+        ASSERT_TRUE(runSteps(openFinderAndTypeBbc, {{[&] { return rowStarting("BBC") == 0; },
+                                                     keys({"exit", "exit"}), "the answer"}}));
+    }
+    dialog.reset();
+    driver.clearRecords();
+    useServers(refusingServer());
+    ASSERT_TRUE(runSteps(
+        openFinderAndTypeBbc,
+        {{[&] { return rowStarting("BBC") == 0; }, keys({"0", "ok"}), "the kept answer"},
+         {[&] {
+              // The rows shown stay.
+              return finderStatus().find("Directory not reachable") == 0 && rowStarting("BBC") == 0;
+          },
+          keys({"exit", "exit"}), "a search never asked before"}}));
+    EXPECT_THAT(finderStatusTexts(),
+                Contains(AllOf(HasSubstr("Kept answer from "),
+                               HasSubstr("(directory not reachable): Stations 1 to 1"))));
+    EXPECT_EQ(finderStatusTexts().back(), "Directory not reachable: connection refused");
+}
+
+TEST_F(FinderTest, AnswersFromStrangersAreRefusedOrMadeSafe)
+{
+    struct Case {
+        const char *mode;
+        std::vector<std::string> keys; // after opening the finder
+        std::function<bool(FinderTest &)> shown;
+        const char *what;
+    } cases[] = {
+        {"html",
+         {"2", "ok"},
+         [](FinderTest &t) {
+             return t.finderStatus() ==
+                    "Directory not reachable: its answer is no directory answer";
+         },
+         "an HTML page"},
+        {"huge",
+         {"2", "ok"},
+         [](FinderTest &t) {
+             return t.finderStatus() == "Directory not reachable: its answer is too large";
+         },
+         "100,000 rows"},
+        {"normal",
+         {"3", "3", "8", "8", "8", "4", "4", "4", "ok"},
+         [](FinderTest &t) { return t.rowStarting("Evil") == 0; },
+         "a name with escapes"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DirectoryStandIn directory(playUrl(), c.mode);
+        useServers(directory.base());
+        dialog.reset();
+        std::vector<std::string> first = {"down", "ok"};
+        first.insert(first.end(), c.keys.begin(), c.keys.end());
+        ASSERT_TRUE(
+            runSteps(first, {{[&] { return c.shown(*this); }, keys({"exit", "exit"}), c.what}}));
+        // XML carries no C0 controls; C1 controls and direction overrides it does carry.
+        for (const auto &row : resultRows()) {
+            EXPECT_EQ(row.find("\xc2\x9b"), std::string::npos) << row;
+            EXPECT_EQ(row.find("\xe2\x80\xae"), std::string::npos) << row;
+        }
+    }
+}
+
+} // namespace
