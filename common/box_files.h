@@ -6,6 +6,8 @@
 #define STATIONS_FILE "/var/etc/stations.xml"
 // The list a Download replaced.
 #define STATIONS_BACKUP_FILE "/var/etc/stations.xml.bak"
+// The last song titles heard.
+#define TITLE_HISTORY_FILE "/var/etc/quenlora-titles.txt"
 #define PLAYLIST_FILE "/tmp/qnlora.tmp"
 #define AUDIO_DEVICE "/dev/sound/dsp"
 

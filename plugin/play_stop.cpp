@@ -29,6 +29,7 @@ void QuenloDialog::playStream()
         endPlayback();
 
         rememberStation(entry);
+        playingName = entry->getText();
         startLookup((const char *)entry->getKey());
     }
     eDebug("QuenloDialog::playStream - end");
@@ -56,6 +57,7 @@ void QuenloDialog::playFound(const eString &name, const eString &address)
     endPlayback();
     // The list's own station stays chosen when the station found is one of it.
     chooseStation(name, address);
+    playingName = name;
     startLookup(address.c_str());
 }
 

@@ -24,6 +24,8 @@ QuenloDialog::QuenloDialog() : eWindow(0)
     lookup = 0;
     decoder = 0;
     parser = 0;
+    history = new TitleHistory;
+    history->load();
     eDebug("QuenloDialog::QuenloDialog - start");
 
     cmove(ePoint(100, 110));
@@ -56,13 +58,15 @@ QuenloDialog::QuenloDialog() : eWindow(0)
         const char *text;
         void (QuenloDialog::*slot)();
     } listButtons[] = {
-        {findButton, 20, _("Find stations"), &QuenloDialog::findStations},
-        {upButton, 140, _("Move up"), &QuenloDialog::moveUp},
-        {downButton, 260, _("Move down"), &QuenloDialog::moveDown},
-        {removeButton, 380, _("Remove"), &QuenloDialog::removeStation},
+        {findButton, 10, _("Find stations"), &QuenloDialog::findStations},
+        {historyButton, 108, _("Titles"), &QuenloDialog::showHistory},
+        {upButton, 206, _("Move up"), &QuenloDialog::moveUp},
+        {downButton, 304, _("Move down"), &QuenloDialog::moveDown},
+        {removeButton, 402, _("Remove"), &QuenloDialog::removeStation},
     };
     for (unsigned i = 0; i < sizeof listButtons / sizeof listButtons[0]; ++i) {
         eButton *button = makeButton(this, listButtons[i].x, 165, listButtons[i].text, "");
+        button->resize(eSize(94, 30));
         button->selected.connect(SigC::slot(*this, listButtons[i].slot));
         listButtons[i].button = button;
     }
@@ -112,6 +116,7 @@ QuenloDialog::~QuenloDialog()
     endPlayback();
     if (parser)
         delete parser;
+    delete history;
     Decoder::parms.apid = savedDecoderParm;
     Decoder::Set();
     eDebug("QuenloDialog::~QuenloDialog - start/end");
@@ -139,6 +144,12 @@ void QuenloDialog::setStreamTitle(eString &title)
     eString text;
     text.sprintf("%s", title.c_str());
     songValue->setText(text);
+    // The history keeps the title without the quotes the line shows it in.
+    eString heard = title;
+    if (heard.size() >= 2 && heard[0] == '\'' && heard[heard.size() - 1] == '\'')
+        heard = heard.substr(1, heard.size() - 2);
+    if (!heard.empty())
+        history->add(playingName, heard);
 }
 
 void QuenloDialog::setIcyGenre(eString &genre)

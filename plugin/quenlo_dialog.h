@@ -14,6 +14,7 @@
 
 #include "finder_dialog.h"
 #include "playback_display.h"
+#include "title_history.h"
 #include "widgets.h"
 
 class StationLookup;
@@ -38,6 +39,7 @@ class QuenloDialog : public eWindow, public PlaybackDisplay, public StationPlaye
     eButton *minimiseButton;
     eButton *aboutButton;
     eButton *findButton;
+    eButton *historyButton;
     eButton *upButton;
     eButton *downButton;
     eButton *removeButton;
@@ -45,6 +47,8 @@ class QuenloDialog : public eWindow, public PlaybackDisplay, public StationPlaye
     StationLookup *lookup; // Play's lookup of the stream, kept until the next Play or Stop
     StreamDecoder *decoder;
     XMLTreeParser *parser;
+    TitleHistory *history;
+    eString playingName; // the station of the run, as the list or the finder names it
     int32_t savedDecoderParm;
 
     void playStream();
@@ -68,6 +72,7 @@ class QuenloDialog : public eWindow, public PlaybackDisplay, public StationPlaye
 
     // The station list's own keys: the finder, and the chosen station moved or removed.
     void findStations();
+    void showHistory();
     void moveUp();
     void moveDown();
     void moveStation(int step);

@@ -5,6 +5,7 @@
 #include <gettext.h>
 
 #include "finder_dialog.h"
+#include "history_dialog.h"
 #include "quenlo_dialog.h"
 #include "station_store.h"
 #include "widgets.h"
@@ -19,6 +20,16 @@ void QuenloDialog::findStations()
     show();
     if (finder.favouritesChanged())
         initialise();
+}
+
+void QuenloDialog::showHistory()
+{
+    hide();
+    HistoryDialog window(*history);
+    window.show();
+    window.exec();
+    window.hide();
+    show();
 }
 
 // The chosen row's place in the station file (the rows are the file's stations in order), or

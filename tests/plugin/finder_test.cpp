@@ -248,17 +248,18 @@ TEST_F(FinderTest, KeptStationsAreInTheListAtOnceAndAfterARestartAndMoveAndGo)
     EXPECT_THAT(stationNames(), testing::ElementsAre("Mine", "BBC Radio 3"));
     EXPECT_THAT(finderStatusTexts(), Contains("Added to the station list: BBC Radio 3"));
 
-    // A new window reads it back. The kept station moves up: Down to Find stations, Right to
-    // Move up, OK. Then Mine goes: Up, Up to the chooser, Right to its row, Down, Right, Right,
-    // Right to Remove, OK, and OK on the question's Yes.
+    // A new window reads it back. The kept station moves up: Down to Find stations, Right,
+    // Right to Move up, OK. Then Mine goes: Up, Up, Up to the chooser, Right to its row, Down,
+    // Right four times to Remove, OK, and OK on the question's Yes.
     dialog.reset();
     makeDialog();
     ASSERT_EQ(chooser()->getCount(), 2);
     chooser()->setCurrent(1, false);
     ASSERT_TRUE(runSteps(
-        {"down", "right", "ok"},
+        {"down", "right", "right", "ok"},
         {{[&] { return stationNames().front() == "BBC Radio 3"; },
-          keys({"up", "up", "right", "down", "right", "right", "right", "ok", "ok"}), "moved up"},
+          keys({"up", "up", "up", "right", "down", "right", "right", "right", "right", "ok", "ok"}),
+          "moved up"},
          {[&] { return stationNames().size() == 1; }, keys({"exit"}), "removed"}}));
     EXPECT_THAT(stationNames(), testing::ElementsAre("BBC Radio 3"));
     EXPECT_EQ(chooser()->getCount(), 1);

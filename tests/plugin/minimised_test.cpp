@@ -61,7 +61,8 @@ TEST_F(PlaybackTest, TheBarIsATitleBelowTheMainWindowAndOkRestoresIt)
     ASSERT_EQ(driver.modalRuns().size(), 1u);
     EXPECT_TRUE(dialog->isShown());
     EXPECT_THAT(shownButtons(driver, dialog.get()),
-                ElementsAre("Find stations", "Move up", "Move down", "Remove", "Stop", "Minimise"));
+                ElementsAre("Find stations", "Titles", "Move up", "Move down", "Remove", "Stop",
+                            "Minimise"));
     EXPECT_EQ(StreamDecoderProbe::runOf(*dialog), run) << "the same run plays on";
     EXPECT_EQ(rowTexts(), rows);
     const int start = log.indexOf("QuenloMinimisedDialog::QuenloMinimisedDialog - start");
@@ -142,7 +143,8 @@ TEST_F(PlaybackTest, AnErrorMeanwhileOpensItsBoxOverTheBarWhichStaysUntilOk)
     EXPECT_TRUE(dialog->isShown());
     EXPECT_EQ(status(), "Stream failed: no answer") << "the status set meanwhile shows";
     EXPECT_THAT(shownButtons(driver, dialog.get()),
-                ElementsAre("Find stations", "Move up", "Move down", "Remove", "Stop", "Minimise"));
+                ElementsAre("Find stations", "Titles", "Move up", "Move down", "Remove", "Stop",
+                            "Minimise"));
     stop();
     EXPECT_EQ(status(), "Stopped.");
 }
