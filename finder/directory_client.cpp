@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -19,8 +20,33 @@
 namespace
 {
 const char *const userAgent = "Quenlora/" QUENLORA_VERSION;
-// The directory's own name for all its servers.
+// The directory's own name for all its servers, and the SRV record that lists them.
 const char *const defaultServer = "http://all.api.radio-browser.info";
+const char *const directoryHost = "all.api.radio-browser.info";
+const char *const directoryService = "_api._tcp.radio-browser.info";
+
+// What the DNS gave in this run, asked once.
+std::vector<eString> *foundServers = 0;
+
+std::vector<eString> configuredServers()
+{
+    std::vector<eString> list;
+    eString configured;
+    if (eConfig::instance()->getKey(DIRECTORY_SERVER_KEY, configured) != 0)
+        return list;
+    size_t at = 0;
+    while (at < configured.size()) {
+        const size_t end = configured.find_first_of(" ,\t", at);
+        const eString server =
+            configured.substr(at, end == eString::npos ? eString::npos : end - at);
+        if (!server.empty())
+            list.push_back(server);
+        if (end == eString::npos)
+            break;
+        at = end + 1;
+    }
+    return list;
+}
 // Where the last answers are kept, one file a call.
 const char *const cacheFolders[] = {"/var/cache", "/var/cache/quenlora",
                                     "/var/cache/quenlora/directory"};
@@ -80,8 +106,9 @@ public:
 };
 
 DirectoryClient::DirectoryClient(DirectoryListener *listener)
-    : listener(listener), connection(0), clickConnection(0), answerWait(new eTimer(eApp)),
-      answerLimit(new eTimer(eApp)), moveOn(new eTimer(eApp)), tried(0), receiving(false)
+    : listener(listener), connection(0), clickConnection(0), lookup(0),
+      answerWait(new eTimer(eApp)), answerLimit(new eTimer(eApp)), moveOn(new eTimer(eApp)),
+      tried(0), receiving(false)
 {
     moveOn->timeout.connect(SigC::slot(*this, &DirectoryClient::nextServer));
     answerWait->timeout.connect(SigC::slot(*this, &DirectoryClient::silent));
@@ -91,6 +118,8 @@ DirectoryClient::DirectoryClient(DirectoryListener *listener)
 DirectoryClient::~DirectoryClient()
 {
     dropConnection();
+    if (lookup)
+        delete lookup;
     if (clickConnection)
         delete clickConnection;
     delete answerWait;
@@ -98,25 +127,22 @@ DirectoryClient::~DirectoryClient()
     delete moveOn;
 }
 
-std::vector<eString> DirectoryClient::servers()
+bool DirectoryClient::serversConfigured()
 {
-    std::vector<eString> list;
-    eString configured;
-    if (eConfig::instance()->getKey(DIRECTORY_SERVER_KEY, configured) == 0) {
-        size_t at = 0;
-        while (at < configured.size()) {
-            const size_t end = configured.find_first_of(" ,\t", at);
-            const eString server =
-                configured.substr(at, end == eString::npos ? eString::npos : end - at);
-            if (!server.empty())
-                list.push_back(server);
-            if (end == eString::npos)
-                break;
-            at = end + 1;
-        }
-    }
-    if (list.empty())
+    return !configuredServers().empty();
+}
+
+std::vector<eString> DirectoryClient::servers(const std::vector<eString> &found)
+{
+    std::vector<eString> list = configuredServers();
+    if (list.empty()) {
+        // The DNS's servers, in a shuffled order, so that clients spread over them.
+        for (size_t i = 0; i < found.size(); ++i)
+            list.push_back("http://" + found[i]);
+        for (size_t i = list.size(); i > 1; --i)
+            std::swap(list[i - 1], list[rand() % i]);
         list.push_back(defaultServer);
+    }
     // The one that answered last goes first.
     eString last;
     if (eConfig::instance()->getKey(DIRECTORY_LAST_SERVER_KEY, last) == 0)
@@ -133,15 +159,37 @@ void DirectoryClient::ask(const eString &newCall)
 {
     dropConnection();
     call = newCall;
-    order = servers();
     tried = 0;
     firstFailure = "";
+    order.clear();
+    if (serversConfigured() || foundServers) {
+        order = servers(foundServers ? *foundServers : std::vector<eString>());
+        tryNext();
+        return;
+    }
+    if (!lookup) {
+        eDebug("[directory] asking the DNS for the directory's servers");
+        lookup = new eDnsLookup(eApp, directoryService, directoryHost);
+        lookup->finished.connect(SigC::slot(*this, &DirectoryClient::serversFound));
+    }
+}
+
+void DirectoryClient::serversFound(const std::vector<eString> &found)
+{
+    eDebug("[directory] the DNS names %d servers", (int)found.size());
+    // The lookup is over; it goes with the client (this runs inside its signal).
+    if (!foundServers)
+        foundServers = new std::vector<eString>(found);
+    if (call.empty())
+        return;
+    order = servers(*foundServers);
     tryNext();
 }
 
 void DirectoryClient::cancel()
 {
     dropConnection();
+    call = "";
 }
 
 void DirectoryClient::dropConnection()
@@ -325,7 +373,8 @@ void DirectoryClient::countClick(const eString &stationUuid)
         delete clickConnection;
         clickConnection = 0;
     }
-    const std::vector<eString> list = servers();
+    const std::vector<eString> list =
+        servers(foundServers ? *foundServers : std::vector<eString>());
     const eString address = list.front() + "/xml/url/" + stationUuid;
     int error = 0;
     eHTTPConnection *click = eHTTPConnection::doRequest(address.c_str(), eApp, &error);

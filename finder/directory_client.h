@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include <ednslookup.h>
 #include <ehttpconnection.h>
 #include <estring.h>
 #include <etimer.h>
@@ -49,13 +50,17 @@ public:
     // failure changes nothing.
     void countClick(const eString &stationUuid);
 
-    // The servers in the order they are tried.
-    static std::vector<eString> servers();
+    // The servers in the order they are tried: those configured, else those the DNS gave
+    // (found): in a shuffled order, the one that answered last first.
+    static std::vector<eString> servers(const std::vector<eString> &found = std::vector<eString>());
+    // Whether servers are configured, so that the DNS need not be asked.
+    static bool serversConfigured();
 
 private:
     DirectoryListener *listener;
     eHTTPConnection *connection;
     eHTTPConnection *clickConnection;
+    eDnsLookup *lookup; // the DNS asked for the servers, while it answers
     eTimer *answerWait;
     eTimer *answerLimit;
     eTimer *moveOn; // to the next server, after a refusal
@@ -67,6 +72,7 @@ private:
     bool receiving;
 
     void tryNext();
+    void serversFound(const std::vector<eString> &found);
     void serverFailed(const eString &reason);
     eHTTPDataSource *answered(eHTTPConnection *answer);
     void transferDone(int result);
