@@ -106,9 +106,9 @@ public:
 };
 
 DirectoryClient::DirectoryClient(DirectoryListener *listener)
-    : listener(listener), connection(0), clickConnection(0), lookup(0),
-      answerWait(new eTimer(eApp)), answerLimit(new eTimer(eApp)), moveOn(new eTimer(eApp)),
-      tried(0), receiving(false)
+    : listener(listener), connection(0), clickConnection(0), lookup(0), parsing(0), lastRow(0),
+      rows(0), answerWait(new eTimer(eApp)), answerLimit(new eTimer(eApp)),
+      moveOn(new eTimer(eApp)), tried(0), receiving(false)
 {
     moveOn->timeout.connect(SigC::slot(*this, &DirectoryClient::nextServer));
     answerWait->timeout.connect(SigC::slot(*this, &DirectoryClient::silent));
@@ -194,6 +194,10 @@ void DirectoryClient::cancel()
 
 void DirectoryClient::dropConnection()
 {
+    if (parsing) {
+        delete parsing;
+        parsing = 0;
+    }
     moveOn->stop();
     answerWait->stop();
     answerLimit->stop();
@@ -212,6 +216,11 @@ void DirectoryClient::tryNext()
         int error = 0;
         body = "";
         receiving = false;
+        if (parsing)
+            delete parsing;
+        parsing = new XMLTreeParser(0); // the directory answers in UTF-8
+        lastRow = 0;
+        rows = 0;
         connection = eHTTPConnection::doRequest(address.c_str(), eApp, &error);
         if (!connection) {
             serverFailed(_("not a web address"));
@@ -254,15 +263,37 @@ eHTTPDataSource *DirectoryClient::answered(eHTTPConnection *answer)
     return new DirectoryAnswerSink(answer, this);
 }
 
+// The answer is read as it comes: a server that sends more rows than anyone asked for (a lying
+// or broken one) is cut off once mostRows are in, and what came is the answer.
 void DirectoryClient::received(const char *data, int length)
 {
     if ((long)(body.size() + length) > largestAnswer) {
         serverFailed(_("its answer is too large"));
-        dropConnection();
-        tryNext();
+        nextServer();
         return;
     }
     body.append(data, length);
+    XMLTreeNode *root = 0;
+    if (!parsing->Parse(data, length, 0) ||
+        ((root = parsing->RootNode()) && strcmp(root->GetType(), "result"))) {
+        serverFailed(_("its answer is no directory answer"));
+        nextServer();
+        return;
+    }
+    if (!root)
+        return;
+    for (XMLTreeNode *row = lastRow ? lastRow->GetNext() : root->GetChild(); row;
+         row = row->GetNext()) {
+        lastRow = row;
+        ++rows;
+    }
+    if (rows <= mostRows)
+        return;
+    eDebug("[directory] the answer goes on beyond %d rows: it is cut there", mostRows);
+    XMLTreeParser *answer = parsing;
+    parsing = 0;
+    dropConnection();
+    deliver(answer, false);
 }
 
 void DirectoryClient::transferDone(int result)
@@ -283,22 +314,33 @@ void DirectoryClient::transferDone(int result)
         tryNext();
         return;
     }
-    XMLTreeParser *answer = parseAnswer(body);
-    if (!answer) {
+    XMLTreeParser *answer = parsing;
+    parsing = 0;
+    if (!answer || !answer->Parse("", 0, 1) || !answer->RootNode() ||
+        strcmp(answer->RootNode()->GetType(), "result")) {
+        if (answer)
+            delete answer;
         serverFailed(_("its answer is no directory answer"));
         tryNext();
         return;
     }
+    deliver(answer, true);
+}
+
+// A server's answer goes to the listener; a whole one is kept for when none answers.
+void DirectoryClient::deliver(XMLTreeParser *answer, bool keep)
+{
     const eString server = order[tried - 1];
     eString last;
     if (eConfig::instance()->getKey(DIRECTORY_LAST_SERVER_KEY, last) || last != server)
         eConfig::instance()->setKey(DIRECTORY_LAST_SERVER_KEY, server.c_str());
-    // Kept for the times no server answers.
-    for (unsigned i = 0; i < sizeof cacheFolders / sizeof cacheFolders[0]; ++i)
-        mkdir(boxPath(cacheFolders[i]).c_str(), 0755);
-    eAtomicFile copy(cachePath().c_str());
-    if (!copy.isOpen() || !copy.write(body) || !copy.commit(false))
-        eDebug("[directory] the answer cannot be kept: %s", strerror(errno));
+    if (keep) {
+        for (unsigned i = 0; i < sizeof cacheFolders / sizeof cacheFolders[0]; ++i)
+            mkdir(boxPath(cacheFolders[i]).c_str(), 0755);
+        eAtomicFile copy(cachePath().c_str());
+        if (!copy.isOpen() || !copy.write(body) || !copy.commit(false))
+            eDebug("[directory] the answer cannot be kept: %s", strerror(errno));
+    }
     body = "";
     listener->directoryAnswered(answer, false, eString());
 }
@@ -329,6 +371,10 @@ eString DirectoryClient::cachePath() const
 
 void DirectoryClient::giveUp()
 {
+    if (parsing) {
+        delete parsing;
+        parsing = 0;
+    }
     const eString reason = firstFailure.empty() ? eString(_("no server")) : firstFailure;
     eString kept;
     struct stat info;

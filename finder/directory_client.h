@@ -35,6 +35,8 @@ public:
     static const int answerLimitMs = 15000;
     // An answer larger than this is no answer.
     static const long largestAnswer = 4L << 20;
+    // An answer is cut off after this many rows, whatever it goes on with.
+    static const int mostRows = 2000;
 
     explicit DirectoryClient(DirectoryListener *listener);
     ~DirectoryClient();
@@ -60,7 +62,10 @@ private:
     DirectoryListener *listener;
     eHTTPConnection *connection;
     eHTTPConnection *clickConnection;
-    eDnsLookup *lookup; // the DNS asked for the servers, while it answers
+    eDnsLookup *lookup;     // the DNS asked for the servers, while it answers
+    XMLTreeParser *parsing; // the answer coming in, read as it comes
+    XMLTreeNode *lastRow;   // the last row of it counted
+    int rows;
     eTimer *answerWait;
     eTimer *answerLimit;
     eTimer *moveOn; // to the next server, after a refusal
@@ -73,6 +78,7 @@ private:
 
     void tryNext();
     void serversFound(const std::vector<eString> &found);
+    void deliver(XMLTreeParser *answer, bool keep);
     void serverFailed(const eString &reason);
     eHTTPDataSource *answered(eHTTPConnection *answer);
     void transferDone(int result);

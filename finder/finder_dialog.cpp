@@ -71,6 +71,7 @@ FinderDialog::FinderDialog(StationPlayer *player)
       asked(listingNothing), stations(new std::vector<FoundStation>),
       categories(new std::vector<Category>), order("votes"), offset(0), askedOffset(0), added(false)
 {
+    eDebug("the finder opens");
     client = new DirectoryClient(this);
     cmove(ePoint(60, 60));
     cresize(eSize(600, 420));
@@ -272,6 +273,7 @@ void FinderDialog::directoryAnswered(XMLTreeParser *answer, bool cached, const e
         note.sprintf(_("Kept answer from %s (directory not reachable): "), savedAt.c_str());
         status = note + status;
     }
+    eDebug("[finder] %s", status.c_str());
     statusBar->setText(status);
     setFocus(resultBox);
 }
@@ -280,6 +282,7 @@ void FinderDialog::directoryFailed(const eString &reason)
 {
     eString text;
     text.sprintf(_("Directory not reachable: %s"), reason.c_str());
+    eDebug("[finder] %s", text.c_str());
     statusBar->setText(text);
 }
 

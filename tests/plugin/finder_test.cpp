@@ -133,6 +133,7 @@ public:
         return texts;
     }
     bool sounding() const { return !captured().empty(); }
+    bool logged(const std::string &text) const { return log.indexOf(text) >= 0; }
     static bool asked(const DirectoryStandIn &directory, const std::string &text)
     {
         for (const auto &request : directory.requests())
@@ -352,8 +353,10 @@ TEST_F(FinderTest, AnswersFromStrangersAreRefusedOrMadeSafe)
          "an HTML page"},
         {"huge",
          {"2", "ok"},
+         // Cut off once 2000 rows are in: the page shows, and nothing waits for the rest.
          [](FinderTest &t) {
-             return t.finderStatus() == "Directory not reachable: its answer is too large";
+             return t.finderStatus().rfind("Stations 1 to ", 0) == 0 &&
+                    t.logged("the answer goes on beyond 2000 rows");
          },
          "100,000 rows"},
         {"normal",
