@@ -124,6 +124,10 @@ FinderDialog::~FinderDialog()
 
 bool FinderDialog::handleKey(int key)
 {
+    // Play and Keep act on the row highlighted in the open list, which a colour key would
+    // otherwise close without taking.
+    if ((key == eRCKeyGreen || key == eRCKeyYellow) && resultBox->isOpen())
+        resultBox->setCurrent(resultBox->getHighlighted(), false);
     if (key >= eRCKey0 && key <= eRCKey9) {
         typed->digit(key - eRCKey0);
         letterTimer->start(letterPauseMs, true);

@@ -17,10 +17,10 @@ enum Key : int {
     KeyDown = eRCKeyDown,
     KeyLeft = eRCKeyLeft,
     KeyRight = eRCKeyRight,
-    KeyRed,
-    KeyGreen,
-    KeyYellow,
-    KeyBlue,
+    KeyRed = eRCKeyRed,
+    KeyGreen = eRCKeyGreen,
+    KeyYellow = eRCKeyYellow,
+    KeyBlue = eRCKeyBlue,
     // Ctrl-C: ends every modal run.
     KeyQuit,
     // The volume, on every screen and in every window.

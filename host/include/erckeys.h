@@ -13,8 +13,8 @@ enum eRCPlaybackKey {
 };
 
 // The keys a window that reads text or moves through a list of its own takes in its
-// handleKey, before its focused widget does: OK, Exit, the arrows, the digits (eRCKey0 + n is
-// digit n) and a keyboard's letters (eRCKeyLetterA + n, whatever their case).
+// handleKey, before its focused widget does: OK, Exit, the arrows, the colour keys, the digits
+// (eRCKey0 + n is digit n) and a keyboard's letters (eRCKeyLetterA + n, whatever their case).
 enum eRCTextKey {
     eRCKeyOk = 1,
     eRCKeyExit = 2,
@@ -22,6 +22,10 @@ enum eRCTextKey {
     eRCKeyDown = 4,
     eRCKeyLeft = 5,
     eRCKeyRight = 6,
+    eRCKeyRed = 7,
+    eRCKeyGreen = 8,
+    eRCKeyYellow = 9,
+    eRCKeyBlue = 10,
     eRCKey0 = 100,
     eRCKey9 = 109,
     eRCKeyLetterA = 200,

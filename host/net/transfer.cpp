@@ -97,7 +97,12 @@ void eHTTPConnection::Transfer::disableRead()
         return;
     readsEnabled = false;
     idleTimer.stop();
-    curl.pause();
+    // Before the response's head is in, curl is left running: the body callback pauses it
+    // when the first body bytes come. A transfer paused while it waited for its answer came
+    // back from the pause as a broken transfer now and then (a player that asks a server
+    // again with its buffer full does just that).
+    if (stage == Stage::HeadComplete || stage == Stage::Receiving)
+        curl.pause();
 }
 
 void eHTTPConnection::Transfer::enableRead()

@@ -206,6 +206,7 @@ TEST_F(FinderTest, AStationFoundByNameOnTheDigitKeysPlaysAndItsClickIsCounted)
 
 TEST_F(FinderTest, AStationFoundByCountryThenGenrePlays)
 {
+    std::string secondRow;
     DirectoryStandIn directory(playUrl());
     useServers(directory.base());
     // The finder opens on the mode chooser: OK opens it, Down to Countries, OK.
@@ -221,9 +222,16 @@ TEST_F(FinderTest, AStationFoundByCountryThenGenrePlays)
                        return asked(directory, "tag=jazz") && !resultRows().empty() &&
                               rowStarting("jazz") < 0;
                    },
-                   keys({"green"}), "France's jazz stations"},
+                   // OK opens the list, Down highlights the second, Play plays that one.
+                   [&] {
+                       secondRow = resultRows().at(1);
+                       return std::vector<std::string>{"ok", "down", "green"};
+                   },
+                   "France's jazz stations"},
                   {[&] { return sounding(); }, keys({"exit", "exit"}), "sound"}});
     ASSERT_TRUE(done);
+    const std::string secondName = secondRow.substr(0, secondRow.find("  \xc2\xb7"));
+    EXPECT_THAT(finderStatusTexts(), Contains("Playing: " + secondName));
     EXPECT_TRUE(asked(directory, "/xml/countries?order=stationcount&reverse=true"));
     EXPECT_TRUE(asked(directory, "/xml/tags?order=stationcount&reverse=true"));
     EXPECT_TRUE(asked(directory, "country=France&countryExact=true&tag=jazz&tagExact=true"));

@@ -11,6 +11,7 @@
 
 #include "dialog_fixture.h"
 #include "emessagebox.h"
+#include "finder_dialog.h"
 #include "minimised_dialog.h"
 #include "pixel_display.h"
 #include "settings_dialog.h"
@@ -58,13 +59,15 @@ protected:
             EXPECT_TRUE(pixels.fitCaption(*button).whole);
             if (!button->isShown())
                 continue;
-            // A colour key's symbol before its caption; a button of no key shows its caption.
-            const std::string symbol = button->getShortcut().empty() ? "" : "\u25CF ";
+            // A colour key's symbol before its caption; a button of no key shows its caption
+            // after a blank (which tells it from the same word inside a label's text).
+            const bool keyless = button->getShortcut().empty();
+            const std::string symbol = keyless ? " " : "\u25CF ";
             const std::pair<int, int> at = terminal.canvas.find(symbol + caption);
             ASSERT_NE(at.first, -1) << terminal.canvas.text();
             // The cell after the caption is no part of another widget's text.
-            const int end = at.second + (symbol.empty() ? 0 : 2) +
-                            render::cellWidth(render::displayText(caption));
+            const int end =
+                at.second + (keyless ? 1 : 2) + render::cellWidth(render::displayText(caption));
             EXPECT_EQ(terminal.canvas.charAt(at.first, end), L' ') << terminal.canvas.text();
         }
         EXPECT_GT(captions, minimumCaptions);
@@ -84,6 +87,12 @@ TEST_P(ScreensTest, EveryCaptionOfTheSettingsWindowShowsWhole)
 {
     QuenloSettingsDialog settings;
     expectWholeCaptions(settings);
+}
+
+TEST_P(ScreensTest, EveryCaptionOfTheFinderShowsWhole)
+{
+    FinderDialog finder(nullptr);
+    expectWholeCaptions(finder);
 }
 
 TEST_P(ScreensTest, TheMinimisedBarShowsItsInstructionWhole)
