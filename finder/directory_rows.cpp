@@ -6,24 +6,13 @@
 #include <eaudiodecoder.h>
 
 #include "stream_address.h"
+#include "xml_fields.h"
 #include "text_utf8.h"
 
 namespace
 {
 const size_t longestName = 120;
 const size_t longestField = 40;
-
-// A field: its attribute, or a child element of that name (the directory writes attributes).
-const char *fieldOf(XMLTreeNode *node, const char *name)
-{
-    const char *value = node->GetAttributeValue(name);
-    if (value)
-        return value;
-    for (XMLTreeNode *child = node->GetChild(); child; child = child->GetNext())
-        if (!strcmp(child->GetType(), name))
-            return child->GetData();
-    return "";
-}
 
 int numberOf(XMLTreeNode *node, const char *name)
 {

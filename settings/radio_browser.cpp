@@ -11,6 +11,7 @@
 #include "station_file.h"
 #include "station_file_writer.h"
 #include "stream_address.h"
+#include "xml_fields.h"
 
 const char *const radioBrowserUserAgent = "Quenlora/" QUENLORA_VERSION;
 
@@ -25,18 +26,6 @@ const char *const searchAddress =
 bool playable(const char *codec)
 {
     return eAudioDecoder::decodesCodec(codec);
-}
-
-// A station's field: its attribute, or a child element of that name.
-const char *fieldOf(XMLTreeNode *station, const char *name)
-{
-    const char *value = station->GetAttributeValue(name);
-    if (value)
-        return value;
-    for (XMLTreeNode *child = station->GetChild(); child; child = child->GetNext())
-        if (!strcmp(child->GetType(), name))
-            return child->GetData();
-    return "";
 }
 
 // One station of the answer as a station line; false when it is one the radio cannot use.

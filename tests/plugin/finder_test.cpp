@@ -367,6 +367,12 @@ TEST_F(FinderTest, AnswersFromStrangersAreRefusedOrMadeSafe)
                     t.logged("the answer goes on beyond 2000 rows");
          },
          "100,000 rows"},
+        {"lie",
+         {"2", "ok"},
+         [](FinderTest &t) {
+             return t.finderStatus() == "Directory not reachable: the transfer failed";
+         },
+         "a length ten times the answer's"},
         {"normal",
          {"3", "3", "8", "8", "8", "4", "4", "4", "ok"},
          [](FinderTest &t) { return t.rowStarting("Evil") == 0; },

@@ -14,7 +14,8 @@ Every station's url is --play-url with "&station=N" (or "?station=N") added, so 
 can play any of them from its own stream server; without it, a dead loopback address.
 
 Modes: "normal"; "html" (every call answered with a web page); "stall" (requests read, never
-answered); "huge" (a search answers 100,000 rows whatever its limit). Every request is logged
+answered); "huge" (a search answers 100,000 rows whatever its limit); "lie" (every answer says
+it is ten times longer than it is, then the connection closes). Every request is logged
 as a JSON line with its path and User-Agent.
 """
 import argparse
@@ -116,8 +117,9 @@ class Handler(socketserver.BaseRequestHandler):
         self.answer(404, b"no such call\n", "text/plain")
 
     def answer(self, code, body, content_type):
+        length = len(body) * (10 if self.server.mode == "lie" else 1)
         head = "HTTP/1.1 %d %s\r\nContent-Type: %s\r\nContent-Length: %d\r\nConnection: close" \
-               "\r\n\r\n" % (code, "OK" if code == 200 else "Not Found", content_type, len(body))
+               "\r\n\r\n" % (code, "OK" if code == 200 else "Not Found", content_type, length)
         try:
             self.request.sendall(head.encode() + body)
         except OSError:
@@ -227,7 +229,7 @@ def main():
     parser.add_argument("--stations", type=int, default=50000)
     parser.add_argument("--play-url", default="")
     parser.add_argument("--log")
-    parser.add_argument("--mode", default="normal", choices=["normal", "html", "stall", "huge"])
+    parser.add_argument("--mode", default="normal", choices=["normal", "html", "stall", "huge", "lie"])
     args = parser.parse_args()
     server = Server(make_stations(args.stations, args.play_url), args.mode, args.log)
     print("port %d" % server.server_address[1], flush=True)

@@ -78,7 +78,7 @@ private:
 
 // The directory stand-in (directory_standin.py) in its own process: stations whose streams are
 // playUrl with "&station=N" added, answering in the mode given ("normal", "html", "stall",
-// "huge").
+// "huge", "lie").
 class DirectoryStandIn
 {
 public:
