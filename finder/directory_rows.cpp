@@ -6,8 +6,8 @@
 #include <eaudiodecoder.h>
 
 #include "stream_address.h"
-#include "xml_fields.h"
 #include "text_utf8.h"
+#include "xml_fields.h"
 
 namespace
 {
