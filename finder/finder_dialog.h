@@ -43,9 +43,9 @@ public:
     // Whether a station was added to the favourites while the window was open.
     bool favouritesChanged() const { return added; }
 
-    bool handleKey(int key);
-    void directoryAnswered(XMLTreeParser *answer, bool cached, const eString &savedAt);
-    void directoryFailed(const eString &reason);
+    bool handleKey(int key) override;
+    void directoryAnswered(XMLTreeParser *answer, bool cached, const eString &savedAt) override;
+    void directoryFailed(const eString &reason) override;
 
 private:
     enum Listing {

@@ -15,7 +15,7 @@ public:
     static const int linesShown = 10;
 
     explicit HistoryDialog(const TitleHistory &history);
-    bool handleKey(int key);
+    bool handleKey(int key) override;
 
 private:
     const TitleHistory &history;

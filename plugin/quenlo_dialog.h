@@ -99,7 +99,7 @@ public:
     // the lookup with text in the status line and Play offered again.
     void playStreamAt(const char *address);
     // A station the finder started, which need not be in the list.
-    void playFound(const eString &name, const eString &address);
+    void playFound(const eString &name, const eString &address) override;
     void playSource(StreamSource *source, const char *address);
     void lookupEnded(const eString &text);
     // Ends the lookup with "Station not reachable: " and the reason.

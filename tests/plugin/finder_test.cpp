@@ -181,7 +181,6 @@ TEST_F(FinderTest, AStationFoundByNameOnTheDigitKeysPlaysAndItsClickIsCounted)
 {
     DirectoryStandIn directory(playUrl());
     useServers(directory.base());
-    Clock::time_point playPressed, firstSound;
     const bool done = runSteps(
         openFinderAndTypeBbc,
         {{[&] { return rowStarting("BBC Radio 3") == 0; }, keys({"green"}), "the search's rows"},
