@@ -112,7 +112,7 @@ DirectoryClient::DirectoryClient(DirectoryListener *listener)
 {
     moveOn->timeout.connect(SigC::slot(*this, &DirectoryClient::nextServer));
     answerWait->timeout.connect(SigC::slot(*this, &DirectoryClient::silent));
-    answerLimit->timeout.connect(SigC::slot(*this, &DirectoryClient::tooSlow));
+    answerLimit->timeout.connect(SigC::slot(*this, &DirectoryClient::silent));
 }
 
 DirectoryClient::~DirectoryClient()
@@ -345,6 +345,7 @@ void DirectoryClient::deliver(XMLTreeParser *answer, bool keep)
     listener->directoryAnswered(answer, false, eString());
 }
 
+// A server that has not begun to answer in time, or not finished: the next one is asked.
 void DirectoryClient::silent()
 {
     serverFailed(_("no answer in time"));
@@ -353,13 +354,6 @@ void DirectoryClient::silent()
 
 void DirectoryClient::nextServer()
 {
-    dropConnection();
-    tryNext();
-}
-
-void DirectoryClient::tooSlow()
-{
-    serverFailed(_("no answer in time"));
     dropConnection();
     tryNext();
 }

@@ -84,7 +84,6 @@ private:
     void transferDone(int result);
     void silent();
     void nextServer();
-    void tooSlow();
     void giveUp();
     void dropConnection();
     void clickDone(int result);
