@@ -9,6 +9,8 @@
 
 // Whether a stream that drops is connected again: 1, or 0 (or missing, or anything else).
 #define RECONNECT_KEY "/quenlora/reconnect"
+// The highest bandwidth of an HLS variant chosen, in bits per second; none or 0: no ceiling.
+#define HLS_BANDWIDTH_CEILING_KEY "/quenlora/hls_max_bandwidth"
 
 // The station last played, by its name and address, chosen again at the next start.
 #define LAST_STATION_NAME_KEY "/quenlora/laststation/name"

@@ -26,3 +26,11 @@ bool storedReconnect()
         eDebug("%s=%d is neither 0 nor 1: no reconnection", RECONNECT_KEY, reconnect);
     return reconnect == 1;
 }
+
+long long storedHlsBandwidthCeiling()
+{
+    int ceiling = 0;
+    if (eConfig::instance()->getKey(HLS_BANDWIDTH_CEILING_KEY, ceiling) || ceiling < 0)
+        return 0;
+    return ceiling;
+}

@@ -8,4 +8,8 @@ int storedMinBufferBytes();
 // Whether a stream that drops is connected again: only a stored 1 says so.
 bool storedReconnect();
 
+// The highest HLS variant bandwidth chosen, in bits per second; 0 (no ceiling) where nothing,
+// or nothing above 0, is stored.
+long long storedHlsBandwidthCeiling();
+
 #endif

@@ -10,6 +10,7 @@
 #include <ehttpconnection.h>
 #include <xmltree.h>
 
+#include "hls_playlist.h"
 #include "playlist.h"
 #include "stream_address.h"
 
@@ -38,16 +39,6 @@ bool nextLine(const char *text, int length, int *at, eString &line)
     *at += size + 1;
     line = trimmed(eString(start, strnlen(start, size)));
     return true;
-}
-
-bool isHls(const char *text, int length)
-{
-    int at = 0;
-    eString line;
-    while (nextLine(text, length, &at, line))
-        if (!strncmp(line.c_str(), "#EXT-X-", 7))
-            return true;
-    return false;
 }
 
 // Whether text starts with a scheme ("ftp:", "mms:", "file:"): an absolute reference, which
@@ -387,7 +378,7 @@ PlaylistReading readEntries(const char *text, int length, const char *base, Name
         ++start;
     if (start < length && text[start] == '<')
         return readXmlPlaylist(text + start, length - start, base, entries);
-    if (isHls(text, length))
+    if (isHlsPlaylist(text, length))
         return playlistHls;
     const bool plsSection = plsEntries(text, length, base, entries);
     *fromPls = !named.empty();

@@ -17,7 +17,7 @@ const int mostPlaylistEntries = 32;
 enum PlaylistReading {
     playlistEntry,   // entries holds at least one entry
     playlistNoEntry, // no entry the radio could use
-    playlistHls,     // a live HTTP stream made of segments, which the radio cannot play
+    playlistHls,     // an HLS playlist: one stream made of segments, not a list of streams
     playlistRefused, // an XML playlist that declares entities, which are not expanded
 };
 

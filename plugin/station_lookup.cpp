@@ -11,6 +11,7 @@
 #include <gettext.h>
 
 #include "box_files.h"
+#include "hls_source.h"
 #include "http_source.h"
 #include "playlist_forms.h"
 #include "quenlo_dialog.h"
@@ -252,8 +253,7 @@ void StationLookup::readBody()
     PlaylistEntries entries;
     switch (readPlaylist(body.data(), (int)body.size(), reached.c_str(), entries)) {
     case playlistHls:
-        timeLimit->stop();
-        dialog->lookupEnded(_("HLS streams are not supported yet"));
+        playHls();
         break;
     case playlistRefused:
         fail(_("the playlist declares entities, which are not accepted"));
@@ -340,6 +340,18 @@ eHTTPDataSource *StationLookup::playAnswer()
         source->reconnectOnDrop(address.c_str());
     dialog->playSource(source, address.c_str());
     return source->streamSink();
+}
+
+// The playlist is an HLS stream's: its source follows it from the text in hand.
+void StationLookup::playHls()
+{
+    timeLimit->stop();
+    eDebug("an HLS playlist: %s", reached.c_str());
+    HlsStreamSource *source = new HlsStreamSource(body, reached, "");
+    if (storedReconnect())
+        source->reconnectOnDrop();
+    source->setBandwidthCeiling(storedHlsBandwidthCeiling());
+    dialog->playSource(source, address.c_str());
 }
 
 void StationLookup::fail(const char *reason)

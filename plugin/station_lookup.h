@@ -59,6 +59,7 @@ private:
     void entryFailed(const char *reason);
     void playAddress(const char *address);
     eHTTPDataSource *playAnswer();
+    void playHls();
     void fail(const char *reason);
     void outOfTime();
     eHTTPConnection *release();

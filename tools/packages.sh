@@ -11,6 +11,10 @@ target_libraries=(
   libasound2-dev libpulse-dev
   libfaad-dev libogg-dev libvorbis-dev libopus-dev libsoxr-dev
 )
+# The HLS containers' demultiplexers (libavformat), for the build machine's own build: a cross
+# build that finds them builds HLS too, and leaves it out without them (libavcodec's runtime
+# dependencies are a hundred packages more of every architecture).
+hls_libraries=(libavformat-dev libavcodec-dev libavutil-dev)
 
 # Whether the package is installed: for NAME:ARCH that architecture's, for NAME this machine's
 # own (or the architecture-independent one). With other architectures beside this machine's,
