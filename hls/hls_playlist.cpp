@@ -187,13 +187,13 @@ void readLines(const char *text, int length, const char *base, bool keepNewest,
             } else if (startsWith(line, "#EXT-X-STREAM-INF:")) {
                 variantAttributes = line.substr(18);
                 awaitingVariant = true;
+                sawVariant = true;
             }
             continue;
         }
         // An address: a variant's or a segment's.
         if (awaitingVariant) {
             awaitingVariant = false;
-            sawVariant = true;
             HlsVariant variant;
             variant.address = resolved(base, line);
             variant.bandwidth = wholeNumber(attribute(variantAttributes, "BANDWIDTH").c_str(), 0);

@@ -329,10 +329,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "<track><location>&a;</location></track></trackList></playlist>",
                     "Station not reachable: the playlist declares entities, which are not "
                     "accepted"},
-        Unreachable{"hls", "files/station?type=application/vnd.apple.mpegurl",
-                    "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXT-X-MEDIA-SEQUENCE:1\n"
-                    "#EXTINF:10.0,\nhttp://127.0.0.1:1/segment1.aac\n",
-                    "HLS streams are not supported yet"},
         Unreachable{"playlist_naming_itself", "files/station", "#EXTM3U\n{self}\n",
                     "Station not reachable: too many nested playlists"}),
     [](const auto &info) { return std::string(info.param.name); });

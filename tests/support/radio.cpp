@@ -404,4 +404,39 @@ std::vector<std::string> DirectoryStandIn::requests() const
     return linesOf(logPath);
 }
 
+HlsServer::HlsServer(const std::string &directory, const std::vector<std::string> &options)
+{
+    logPath = newServerLog();
+    std::vector<const char *> args = {HLS_SERVER_SCRIPT, "--dir", directory.c_str(), "--log",
+                                      logPath.c_str()};
+    for (const std::string &option : options)
+        args.push_back(option.c_str());
+    portNumber = spawnServer(args, &pid, "the HLS server");
+}
+
+HlsServer::~HlsServer()
+{
+    stopServer(pid);
+}
+
+std::string HlsServer::url(const std::string &path) const
+{
+    return "http://127.0.0.1:" + std::to_string(portNumber) + "/" + path;
+}
+
+std::vector<std::string> HlsServer::targets() const
+{
+    // Each line is {"target": "...", "time": ...}; targets hold no quote (they are URLs).
+    std::vector<std::string> targets;
+    const std::string key = "\"target\": \"";
+    for (const std::string &line : linesOf(logPath)) {
+        const size_t at = line.find(key);
+        if (at == std::string::npos)
+            continue;
+        const size_t start = at + key.size();
+        targets.push_back(line.substr(start, line.find('"', start) - start));
+    }
+    return targets;
+}
+
 } // namespace testing_support

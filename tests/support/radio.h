@@ -99,6 +99,27 @@ private:
     std::string logPath;
 };
 
+// The HLS server (servers/hls_server.py) in its own process, serving the files of directory
+// and live windows through them; options are its command line's ("--id3-titles", ...).
+class HlsServer
+{
+public:
+    explicit HlsServer(const std::string &directory, const std::vector<std::string> &options = {});
+    ~HlsServer();
+    HlsServer(const HlsServer &) = delete;
+    HlsServer &operator=(const HlsServer &) = delete;
+
+    // "http://127.0.0.1:PORT/" followed by path.
+    std::string url(const std::string &path) const;
+    // The paths asked for so far, in order.
+    std::vector<std::string> targets() const;
+
+private:
+    pid_t pid = -1;
+    int portNumber = 0;
+    std::string logPath;
+};
+
 // A self-signed certificate for "localhost" and its key (PEM files, made once); their paths.
 struct Certificate {
     std::string cert, key;
