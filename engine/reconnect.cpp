@@ -26,6 +26,11 @@ int StreamDecoder::soundSinceStreamBeganMs()
     return (int)((pcmDecoded - pcmAtStreamStart) * 1000 / pcmPerSecond);
 }
 
+int StreamDecoder::soundAheadMs()
+{
+    return bufferedMs();
+}
+
 void StreamDecoder::streamDropped(const eString &reason, bool first)
 {
     if (first) {

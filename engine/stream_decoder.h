@@ -134,6 +134,7 @@ public:
     void streamEnded();
     void streamFailed(const eString &reason);
     int soundSinceStreamBeganMs();
+    int soundAheadMs();
 };
 
 #endif

@@ -39,6 +39,9 @@ public:
     // The sound the stream gave since it last began, in milliseconds: a source that had a
     // steady stream tries again at once after a drop.
     virtual int soundSinceStreamBeganMs() = 0;
+    // The sound decoded and not heard yet, in milliseconds (in the output buffer and the
+    // device): a source that knows where in its audio a title begins shows it that much later.
+    virtual int soundAheadMs() = 0;
 };
 
 class StreamSource

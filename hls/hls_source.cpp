@@ -422,7 +422,7 @@ void HlsStreamSource::feed()
                     return;
             }
             for (const std::string &title : front.titles) {
-                TitleAt at = {handed, title};
+                TitleAt at = {handed, title, -1};
                 titles.push_back(at);
             }
         }
@@ -445,12 +445,19 @@ void HlsStreamSource::feed()
     checkEnd();
 }
 
-// A title shows once the player has taken the audio before it from its input.
+// A title shows once the audio before it has been heard: the player has taken that audio from
+// its input, and played what it had decoded by then.
 void HlsStreamSource::showTitles()
 {
     const long long taken = handed - audio->size();
+    const long long now = monotonicMs();
     while (!titles.empty() && titles.front().offset <= taken) {
-        const std::string title = titles.front().title;
+        TitleAt &front = titles.front();
+        if (front.showAtMs < 0)
+            front.showAtMs = now + listener->soundAheadMs();
+        if (now < front.showAtMs)
+            break;
+        const std::string title = front.title;
         titles.pop_front();
         // Each segment of a song names it again: a title shows when it changes.
         if (title == shownTitle)

@@ -66,10 +66,11 @@ private:
         bool newStream; // the decoder is set up again before it (a discontinuity, a new format)
         long long sequence;
     };
-    // A title, shown once the player has taken the audio before it.
+    // A title, shown when the audio before it has been heard.
     struct TitleAt {
         long long offset; // in the bytes handed to the player
         std::string title;
+        long long showAtMs; // once the player has decoded up to offset; -1 before
     };
     enum FetchKind { fetchingPlaylist, fetchingInit, fetchingSegment };
 

@@ -12,6 +12,7 @@ playlist into a live one that slides through it in real time.
   /live/SEGMENT        a segment, as under /files/
   /backwards/NAME.m3u8 as /live/, but after --backwards-after seconds the media sequence starts
                        again from 0 (an encoder that restarted)
+  /redirect/PATH       a redirect to /PATH
   /stall/NAME          answers with headers and a few bytes, then nothing more
 
 Every request is logged as one JSON line: {"target", "time"}. It prints "port N" when ready.
@@ -98,6 +99,12 @@ class Handler(BaseHTTPRequestHandler):
         if len(parts) != 2 or ".." in parts[1]:
             return self.answer(404, b"no such path\n")
         kind, name = parts
+        if kind == "redirect":
+            self.send_response(302)
+            self.send_header("Location", "/" + name)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         try:
             if kind in ("live", "backwards") and name.endswith(".m3u8"):
                 return self.live(kind, name)
