@@ -273,9 +273,9 @@ class OutputTest(unittest.TestCase):
             maps = f.read()
         self.assertEqual(radio.close(), 0)
         self.assertGreater(os.path.getsize(device), 0)
-        # Nor the resampler: the capture file took the stream's own rate.
+        # Nor the resampler: the capture file took the stream's own rate. Nor HLS's demuxer.
         for library in ("libasound", "libpulse", "libquenlora-alsa", "libquenlora-pulse",
-                        "libsoxr", "libgomp"):
+                        "libsoxr", "libgomp", "libquenlora-hls", "libavformat", "libavcodec"):
             self.assertNotIn(library, maps)
 
     def test_an_output_that_cannot_be_opened_says_why_at_play(self):

@@ -36,17 +36,19 @@ protected:
     void make(const Material &m, double seconds, int rate = 44100, int channels = 2,
               const std::string &frequency = "440")
     {
-        std::string command = "cd '" + box.path() + "' && ffmpeg -nostdin -v error -f lavfi -i "
-                              "'sine=frequency=" + frequency + ":duration=" +
-                              std::to_string(seconds) + ":sample_rate=" + std::to_string(rate) +
-                              "' -ac " + std::to_string(channels) +
-                              " -c:a aac -b:a 64k ";
+        std::string command = "cd '" + box.path() +
+                              "' && ffmpeg -nostdin -v error -f lavfi -i "
+                              "'sine=frequency=" +
+                              frequency + ":duration=" + std::to_string(seconds) +
+                              ":sample_rate=" + std::to_string(rate) + "' -ac " +
+                              std::to_string(channels) + " -c:a aac -b:a 64k ";
         const std::string name = m.name;
         const std::string time = std::to_string((int)segmentSeconds);
         switch (m.kind) {
         case Kind::Ts:
-            command += "-f hls -hls_time " + time + " -hls_playlist_type vod -hls_segment_filename '" +
-                       name + "%03d.ts' " + name + ".m3u8";
+            command += "-f hls -hls_time " + time +
+                       " -hls_playlist_type vod -hls_segment_filename '" + name + "%03d.ts' " +
+                       name + ".m3u8";
             break;
         case Kind::Fmp4:
             command += "-f hls -hls_time " + time +
@@ -57,8 +59,7 @@ protected:
         case Kind::Packed:
             command += "-f segment -segment_time " + time +
                        " -segment_format adts -segment_list_type m3u8 -segment_list " + name +
-                       ".m3u8 '" + name + "%03d.aac' && echo '#EXT-X-ENDLIST' >> " + name +
-                       ".m3u8";
+                       ".m3u8 '" + name + "%03d.aac' && echo '#EXT-X-ENDLIST' >> " + name + ".m3u8";
             break;
         }
         commandOutput(command);
@@ -123,8 +124,9 @@ TEST_P(LiveHlsTest, PlaysAMinuteAtTheRealTimeRateEachSegmentOnceInOrder)
     if (m.kind == Kind::Fmp4) {
         const auto targets = hls.targets();
         EXPECT_EQ(std::count_if(targets.begin(), targets.end(),
-                                [](const std::string &t) { return t.find("-init.mp4") !=
-                                                                  std::string::npos; }),
+                                [](const std::string &t) {
+                                    return t.find("-init.mp4") != std::string::npos;
+                                }),
                   1);
     }
     EXPECT_GE(log.indexOf("HLS: playlist 1000 to"), 0);
@@ -228,8 +230,8 @@ TEST_F(HlsTest, ARecordingPlaysWholeAsTheSameFramesDecodedDirectly)
 {
     make(Material{Kind::Ts, "vod", "ts"}, 12);
     const std::string playlist = box.file("vod.m3u8");
-    const std::string ffmpegPcm = commandOutput("ffmpeg -nostdin -v error -i '" + playlist +
-                                                "' -f s16le -ac 2 -ar 44100 -");
+    const std::string ffmpegPcm =
+        commandOutput("ffmpeg -nostdin -v error -i '" + playlist + "' -f s16le -ac 2 -ar 44100 -");
     commandOutput("ffmpeg -nostdin -v error -i '" + playlist + "' -c copy -f adts '" +
                   box.file("frames.aac") + "'");
     const std::string expected = radioDecodes(readFile(box.file("frames.aac")));
@@ -345,6 +347,31 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"missing_segment", "files/missing.m3u8", "HLS segment: HTTP 404 (Not Found)"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// With the reconnect setting, a segment that fails is a drop: the stream is joined again at its
+// live end and plays on.
+TEST_F(HlsTest, WithReconnectionASegmentThatFailsIsADropAndTheStreamPlaysOn)
+{
+    allowModalRunsFor(60000);
+    make(Material{Kind::Ts, "ts", "ts"}, 40);
+    std::remove(box.file("ts006.ts").c_str());
+    eConfig::instance()->setKey(RECONNECT_KEY, 1);
+    HlsServer hls(box.path());
+    station(hls.url("live/ts.m3u8"));
+    makeDialog();
+    play();
+    ASSERT_TRUE(driver.runUntil(
+        [&] {
+            const std::vector<int> numbers = segmentNumbers(hls.targets(), "ts", "ts");
+            return !numbers.empty() && numbers.back() >= 8;
+        },
+        std::chrono::seconds(30)))
+        << status();
+    EXPECT_GE(log.indexOf("HLS: reloading"), 0);
+    EXPECT_GE(log.indexOf("HLS segment: HTTP 404 (Not Found)"), 0);
+    EXPECT_TRUE(driver.modalRuns().empty()) << "a drop is no error";
+    EXPECT_TRUE(button("Stop")->isShown());
+}
+
 // An encoder that restarts: the media sequence goes back, and the radio joins the stream
 // again at its live end and plays on.
 TEST_F(HlsTest, AMediaSequenceThatGoesBackIsJoinedAgain)
@@ -355,8 +382,9 @@ TEST_F(HlsTest, AMediaSequenceThatGoesBackIsJoinedAgain)
     station(hls.url("backwards/ts.m3u8"));
     makeDialog();
     play();
-    ASSERT_TRUE(driver.runUntil([&] { return log.indexOf("HLS: the media sequence went back") >= 0; },
-                                std::chrono::seconds(30)))
+    ASSERT_TRUE(
+        driver.runUntil([&] { return log.indexOf("HLS: the media sequence went back") >= 0; },
+                        std::chrono::seconds(30)))
         << status();
     const size_t before = hls.targets().size();
     EXPECT_TRUE(driver.runUntil([&] { return hls.targets().size() > before + 2; },
