@@ -33,9 +33,9 @@ void readStations(XMLTreeNode *root, int most, std::vector<FoundStation> &statio
         if (!isWebAddress(address))
             address = fieldOf(node, "url");
         const char *codec = fieldOf(node, "codec");
-        if (!strcmp(fieldOf(node, "lastcheckok"), "0") || !strcmp(fieldOf(node, "hls"), "1") ||
-            !isWebAddress(address) || strlen(address) > (size_t)longestStreamAddress ||
-            strpbrk(address, " \t\r\n") || !eAudioDecoder::decodesCodec(codec)) {
+        if (!strcmp(fieldOf(node, "lastcheckok"), "0") || !isWebAddress(address) ||
+            strlen(address) > (size_t)longestStreamAddress || strpbrk(address, " \t\r\n") ||
+            !eAudioDecoder::decodesCodec(codec)) {
             ++*leftOut;
             continue;
         }

@@ -25,8 +25,8 @@ struct Category {
 };
 
 // The stations of a search answer, at most most of them: those the directory found broken at
-// its last check, those without a web address and those the radio cannot play (HLS, codecs it
-// does not decode) are left out and counted in *leftOut.
+// its last check, those without a web address and those the radio cannot play (codecs it does
+// not decode) are left out and counted in *leftOut. HLS stations play like any other.
 void readStations(XMLTreeNode *root, int most, std::vector<FoundStation> &stations, int *leftOut);
 
 // The categories of a list answer (element "country", "language" or "tag"), at most most, in

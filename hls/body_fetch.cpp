@@ -22,9 +22,8 @@ private:
 
 BodyFetch::BodyFetch(const eString &address, long long rangeStart, long long rangeLength,
                      size_t limit, int timeLimitMs)
-    : ok(false), address(address), rangeStart(rangeStart), rangeLength(rangeLength),
-      limit(limit), timeLimitMs(timeLimitMs), connection(0), timeLimit(new eTimer(eApp)),
-      tooLarge(false)
+    : ok(false), address(address), rangeStart(rangeStart), rangeLength(rangeLength), limit(limit),
+      timeLimitMs(timeLimitMs), connection(0), timeLimit(new eTimer(eApp)), tooLarge(false)
 {
     timeLimit->timeout.connect(SigC::slot(*this, &BodyFetch::outOfTime));
 }

@@ -145,10 +145,10 @@ void readLines(const char *text, int length, const char *base, bool keepNewest,
     HlsSegment next = HlsSegment();
     next.rangeStart = next.rangeLength = -1;
     next.initRangeStart = next.initRangeLength = -1;
-    double nextDuration = -1;     // #EXTINF seen for the next address
-    eString variantAttributes;    // #EXT-X-STREAM-INF seen for the next address
+    double nextDuration = -1;  // #EXTINF seen for the next address
+    eString variantAttributes; // #EXT-X-STREAM-INF seen for the next address
     bool awaitingVariant = false;
-    long long rangeFollows = 0;   // where a BYTERANGE without offset starts
+    long long rangeFollows = 0; // where a BYTERANGE without offset starts
     long long sequence = 0;
     long long named = 0;
 
@@ -167,8 +167,7 @@ void readLines(const char *text, int length, const char *base, bool keepNewest,
             } else if (startsWith(line, "#EXTINF:")) {
                 nextDuration = seconds(line.c_str() + 8);
             } else if (startsWith(line, "#EXT-X-BYTERANGE:")) {
-                if (!byteRange(line.substr(17), rangeFollows, &next.rangeStart,
-                               &next.rangeLength))
+                if (!byteRange(line.substr(17), rangeFollows, &next.rangeStart, &next.rangeLength))
                     next.rangeStart = next.rangeLength = -1;
             } else if (line == "#EXT-X-DISCONTINUITY") {
                 next.discontinuity = true;

@@ -16,13 +16,13 @@ struct HlsVariant {
 };
 
 struct HlsSegment {
-    eString address;       // resolved
-    double duration;       // seconds, from #EXTINF
-    long long sequence;    // its media sequence number
-    bool discontinuity;    // an EXT-X-DISCONTINUITY stands before it
-    eString initAddress;   // the EXT-X-MAP in force (fragmented MP4), resolved; empty when none
-    long long rangeStart;  // #EXT-X-BYTERANGE: the part of the resource, else -1
-    long long rangeLength; // with rangeStart
+    eString address;          // resolved
+    double duration;          // seconds, from #EXTINF
+    long long sequence;       // its media sequence number
+    bool discontinuity;       // an EXT-X-DISCONTINUITY stands before it
+    eString initAddress;      // the EXT-X-MAP in force (fragmented MP4), resolved; empty when none
+    long long rangeStart;     // #EXT-X-BYTERANGE: the part of the resource, else -1
+    long long rangeLength;    // with rangeStart
     long long initRangeStart; // the EXT-X-MAP's BYTERANGE, else -1
     long long initRangeLength;
 };

@@ -54,8 +54,8 @@ std::vector<eString> codecsOf(const eString &list)
 
 bool isVideoCodec(const eString &codec)
 {
-    static const char *const video[] = {"avc1", "avc3", "hvc1", "hev1", "vp09", "av01", "mp4v",
-                                        "dvh1", "dvhe"};
+    static const char *const video[] = {"avc1", "avc3", "hvc1", "hev1", "vp09",
+                                        "av01", "mp4v", "dvh1", "dvhe"};
     for (const char *prefix : video)
         if (!strncmp(codec.c_str(), prefix, strlen(prefix)))
             return true;
@@ -119,13 +119,12 @@ size_t HlsStreamSource::startIndex(const HlsPlaylist &playlist)
 
 HlsStreamSource::HlsStreamSource(const eString &text, const eString &reached, const eString &name)
     : listener(0), audio(0), demuxer(0), initialText(text), initialAddress(reached),
-      stationName(name), fromMaster(false), reconnect(false), bandwidthCeiling(0),
-      reading(true), finished(false), stopped(false), targetDuration(0), lastQueued(-1),
-      joined(false), lastChangeMs(0), ended(false), initRangeStart(-1), nextIsNewStream(false),
-      fetch(0), fetchKind(fetchingPlaylist), retired(0), reloadTimer(new eTimer(eApp)),
-      feedTimer(new eTimer(eApp)), reconnectTimer(new eTimer(eApp)),
-      titleTimer(new eTimer(eApp)), pendingBytes(0), handed(0), begun(false),
-      awaitingStream(false), reconnectTries(0)
+      stationName(name), fromMaster(false), reconnect(false), bandwidthCeiling(0), reading(true),
+      finished(false), stopped(false), targetDuration(0), lastQueued(-1), joined(false),
+      lastChangeMs(0), ended(false), initRangeStart(-1), nextIsNewStream(false), fetch(0),
+      fetchKind(fetchingPlaylist), retired(0), reloadTimer(new eTimer(eApp)),
+      feedTimer(new eTimer(eApp)), reconnectTimer(new eTimer(eApp)), titleTimer(new eTimer(eApp)),
+      pendingBytes(0), handed(0), begun(false), awaitingStream(false), reconnectTries(0)
 {
     reloadTimer->timeout.connect(SigC::slot(*this, &HlsStreamSource::reload));
     feedTimer->timeout.connect(SigC::slot(*this, &HlsStreamSource::feed));
@@ -173,7 +172,8 @@ void HlsStreamSource::begin()
     demuxer = eSegmentDemuxer::create(error);
     if (!demuxer) {
         eDebug("%s", error.c_str());
-        listener->streamFailed(_("HLS streams cannot be played here (the demultiplexer is missing)"));
+        listener->streamFailed(
+            _("HLS streams cannot be played here (the demultiplexer is missing)"));
         return;
     }
     playlistArrived(initialText, initialAddress);
@@ -229,17 +229,18 @@ void HlsStreamSource::followMedia(const HlsPlaylist &playlist)
     if (playlist.segmentsLeftOut)
         eDebug("HLS: the playlist names %lld segments more than the %d followed",
                playlist.segmentsLeftOut, mostHlsSegments);
-    const long long first = playlist.segments.empty() ? playlist.mediaSequence
-                                                      : playlist.segments.front().sequence;
-    const long long last = playlist.segments.empty() ? first - 1 : playlist.segments.back().sequence;
+    const long long first =
+        playlist.segments.empty() ? playlist.mediaSequence : playlist.segments.front().sequence;
+    const long long last =
+        playlist.segments.empty() ? first - 1 : playlist.segments.back().sequence;
     size_t from = 0;
     if (!joined) {
         from = startIndex(playlist);
         joined = true;
     } else if (last < lastQueued) {
         // The server began again (a restarted encoder): the stream is joined anew.
-        eDebug("HLS: the media sequence went back from %lld to %lld; joining it again",
-               lastQueued, last);
+        eDebug("HLS: the media sequence went back from %lld to %lld; joining it again", lastQueued,
+               last);
         segments.clear();
         from = startIndex(playlist);
         nextIsNewStream = true;
@@ -255,8 +256,7 @@ void HlsStreamSource::followMedia(const HlsPlaylist &playlist)
         segments.push_back(playlist.segments[i]);
     if (added)
         lastQueued = playlist.segments.back().sequence;
-    eDebug("HLS: playlist %lld to %lld, %d new%s", first, last, (int)added,
-           ended ? ", ended" : "");
+    eDebug("HLS: playlist %lld to %lld, %d new%s", first, last, (int)added, ended ? ", ended" : "");
     const long long now = monotonicMs();
     if (added || !lastChangeMs)
         lastChangeMs = now;
@@ -368,8 +368,7 @@ void HlsStreamSource::segmentArrived(const std::string &body)
     const HlsSegment segment = segments.front();
     segments.pop_front();
     eSegmentDemuxer::Result result;
-    if (!demuxer->demux(initSection.data(), initSection.size(), body.data(), body.size(),
-                        result)) {
+    if (!demuxer->demux(initSection.data(), initSection.size(), body.data(), body.size(), result)) {
         eString what;
         what.sprintf(_("HLS segment: %s"), result.problem.c_str());
         eDebug("HLS: segment %lld: %s", segment.sequence, result.problem.c_str());

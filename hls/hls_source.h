@@ -87,18 +87,18 @@ private:
 
     // Following the media playlist.
     double targetDuration;
-    long long lastQueued;      // the last segment's sequence put in segments; -1: none yet
-    bool joined;               // the live end has been joined since the (re)start
-    long long lastChangeMs;    // when the playlist last brought a segment
-    bool ended;                // EXT-X-ENDLIST
+    long long lastQueued;            // the last segment's sequence put in segments; -1: none yet
+    bool joined;                     // the live end has been joined since the (re)start
+    long long lastChangeMs;          // when the playlist last brought a segment
+    bool ended;                      // EXT-X-ENDLIST
     std::deque<HlsSegment> segments; // known, not fetched yet
-    eString initAddress;       // the init section held
+    eString initAddress;             // the init section held
     long long initRangeStart;
     std::string initSection;
-    bool nextIsNewStream;      // the next segment begins a new stream for the decoder
+    bool nextIsNewStream; // the next segment begins a new stream for the decoder
     std::string lastContentType;
 
-    BodyFetch *fetch;   // the one transfer running
+    BodyFetch *fetch; // the one transfer running
     FetchKind fetchKind;
     BodyFetch *retired; // a finished fetch, deleted once its signal has returned
     eTimer *reloadTimer, *feedTimer, *reconnectTimer, *titleTimer;
@@ -107,9 +107,9 @@ private:
     size_t pendingBytes;
     std::deque<TitleAt> titles;
     std::string shownTitle;
-    long long handed;     // bytes handed to the player since the run began
-    bool begun;           // the player has had streamBegins
-    bool awaitingStream;  // dropped, a new start has not delivered yet
+    long long handed;    // bytes handed to the player since the run began
+    bool begun;          // the player has had streamBegins
+    bool awaitingStream; // dropped, a new start has not delivered yet
     int reconnectTries;
 
     void begin();

@@ -37,7 +37,7 @@ bool appendStation(StationFileWriter &out, XMLTreeNode *station)
     if (!isWebAddress(address) || strlen(address) > (size_t)longestStreamAddress)
         return false;
     const char *codec = fieldOf(station, "codec");
-    if (!strcmp(fieldOf(station, "hls"), "1") || !playable(codec))
+    if (!playable(codec))
         return false;
     const char *name = fieldOf(station, "name");
     out.beginStation(*name ? name : address, address);

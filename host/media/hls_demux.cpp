@@ -229,8 +229,8 @@ public:
 private:
     // One packet: the audio track's (the first track of a codec the radio decodes) is
     // appended, a timed ID3 packet's song noted, any other passed over.
-    void take(AVFormatContext *context, const AVPacket *packet, int &audioStream,
-              bool &otherAudio, Result &result)
+    void take(AVFormatContext *context, const AVPacket *packet, int &audioStream, bool &otherAudio,
+              Result &result)
     {
         const AVStream *stream = context->streams[packet->stream_index];
         const AVCodecParameters *codec = stream->codecpar;
@@ -256,9 +256,9 @@ private:
         }
         if (packet->stream_index != audioStream || packet->size <= 0)
             return;
-        const bool framed = codec->codec_id != AV_CODEC_ID_AAC ||
-                            (packet->size >= 2 && packet->data[0] == 0xff &&
-                             (packet->data[1] & 0xf6) == 0xf0);
+        const bool framed =
+            codec->codec_id != AV_CODEC_ID_AAC ||
+            (packet->size >= 2 && packet->data[0] == 0xff && (packet->data[1] & 0xf6) == 0xf0);
         if (!framed) {
             uint8_t header[7];
             if (!adtsHeader(codec, packet->size, header))

@@ -379,9 +379,11 @@ TEST_F(DownloadTest, RadioBrowserChosenInTheWindowIsAskedAndItsStationsListed)
               "bitrate=\"128\" country=\"Germany\"/>\n"
               "  <station name=\"Resolved\" url=\"http://r.example/stream\" codec=\"MP3\" "
               "bitrate=\"128\" country=\"Germany\"/>\n"
+              "  <station name=\"Segments\" url=\"http://h.example/x.m3u8\" codec=\"MP3\" "
+              "bitrate=\"128\" country=\"Germany\"/>\n"
               "</stations>\n");
-    EXPECT_THAT(rowTexts(),
-                ElementsAre("Caf\xc3\xa9 & \"Jazz\"", "AAC One", "Resolved", previousListRow));
+    EXPECT_THAT(rowTexts(), ElementsAre("Caf\xc3\xa9 & \"Jazz\"", "AAC One", "Resolved", "Segments",
+                                        previousListRow));
     EXPECT_THAT(readFile(box.file("var/etc/quenlora.conf")),
                 HasSubstr("/quenlora/directory=radiobrowser\n"));
 }
@@ -489,7 +491,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "{}"},
         Failure{"only_stations_it_cannot_play",
                 radioBrowserAnswer(rbStation("F", "http://f.example/", "FLAC") +
-                                   rbStation("H", "http://h.example/", "MP3", "", "1")),
+                                   rbStation("U", "http://u.example/", "UNKNOWN")),
                 "{}"},
         Failure{"a_station_file_instead",
                 "<stations><station name=\"A\" url=\"http://a.example/\"/></stations>", "{}"},

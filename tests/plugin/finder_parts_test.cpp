@@ -103,12 +103,14 @@ TEST(DirectoryRowsTest, StationsTheRadioCannotPlayAreLeftOutAndCounted)
     std::vector<FoundStation> stations;
     int leftOut = 0;
     readStations(parser.RootNode(), 50, stations, &leftOut);
-    ASSERT_EQ(stations.size(), 2u);
-    EXPECT_EQ(leftOut, 4);
+    ASSERT_EQ(stations.size(), 3u);
+    EXPECT_EQ(leftOut, 3);
     EXPECT_EQ(stationRow(stations[0]), "Good  \xc2\xb7  MP3 128k  \xc2\xb7  France");
-    EXPECT_EQ(stations[1].address, "http://b.example/6");
-    EXPECT_EQ(stations[1].name, "http://b.example/6");
-    EXPECT_EQ(stations[1].bitrate, 0);
+    // An HLS station plays like any other.
+    EXPECT_EQ(stations[1].name, "Segments");
+    EXPECT_EQ(stations[2].address, "http://b.example/6");
+    EXPECT_EQ(stations[2].name, "http://b.example/6");
+    EXPECT_EQ(stations[2].bitrate, 0);
 
     readStations(parser.RootNode(), 1, stations, &leftOut);
     EXPECT_EQ(stations.size(), 1u) << "no more than asked, whatever the answer holds";

@@ -159,11 +159,13 @@ class Handler(BaseHTTPRequestHandler):
                         ".aac": "audio/aac", ".m4s": "video/iso.segment",
                         ".mp4": "video/mp4"}.get(os.path.splitext(name)[1],
                                                  "application/octet-stream")
-        range_header = self.headers.get("Range")
-        if range_header:
-            first, last = map(int, re.match(r"bytes=(\d+)-(\d+)", range_header).groups())
-            body = body[first:last + 1]
+        asked = re.match(r"bytes=(\d+)-(\d*)$", self.headers.get("Range") or "")
+        if asked:
+            first = int(asked.group(1))
+            last = int(asked.group(2)) if asked.group(2) else len(body) - 1
             self.send_response(206)
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, len(body)))
+            body = body[first:last + 1]
         else:
             self.send_response(200)
         self.send_header("Content-Type", content_type)
