@@ -124,12 +124,14 @@ HlsStreamSource::HlsStreamSource(const eString &text, const eString &reached, co
       lastChangeMs(0), ended(false), initRangeStart(-1), nextIsNewStream(false), fetch(0),
       fetchKind(fetchingPlaylist), retired(0), reloadTimer(new eTimer(eApp)),
       feedTimer(new eTimer(eApp)), reconnectTimer(new eTimer(eApp)), titleTimer(new eTimer(eApp)),
-      pendingBytes(0), handed(0), begun(false), awaitingStream(false), reconnectTries(0)
+      startTimer(new eTimer(eApp)), pendingBytes(0), handed(0), begun(false), awaitingStream(false),
+      reconnectTries(0)
 {
     reloadTimer->timeout.connect(SigC::slot(*this, &HlsStreamSource::reload));
     feedTimer->timeout.connect(SigC::slot(*this, &HlsStreamSource::feed));
     reconnectTimer->timeout.connect(SigC::slot(*this, &HlsStreamSource::restart));
     titleTimer->timeout.connect(SigC::slot(*this, &HlsStreamSource::showTitles));
+    startTimer->timeout.connect(SigC::slot(*this, &HlsStreamSource::begin));
 }
 
 HlsStreamSource::~HlsStreamSource()
@@ -140,6 +142,7 @@ HlsStreamSource::~HlsStreamSource()
     delete feedTimer;
     delete reconnectTimer;
     delete titleTimer;
+    delete startTimer;
     delete demuxer;
 }
 
@@ -158,16 +161,12 @@ void HlsStreamSource::start(SourceListener *listener, eIOBuffer &audio)
     this->listener = listener;
     this->audio = &audio;
     listener->sourceConnecting();
-    // The playlist in hand is read from the main loop: nothing is reported inside start.
-    reconnectTimer->timeout.clear();
-    reconnectTimer->timeout.connect(SigC::slot(*this, &HlsStreamSource::begin));
-    reconnectTimer->start(0, true);
+    // The playlist in hand is read from the main loop, as a transfer's answer would be.
+    startTimer->start(0, true);
 }
 
 void HlsStreamSource::begin()
 {
-    reconnectTimer->timeout.clear();
-    reconnectTimer->timeout.connect(SigC::slot(*this, &HlsStreamSource::restart));
     std::string error;
     demuxer = eSegmentDemuxer::create(error);
     if (!demuxer) {
@@ -552,4 +551,5 @@ void HlsStreamSource::stop()
     feedTimer->stop();
     titleTimer->stop();
     reconnectTimer->stop();
+    startTimer->stop();
 }

@@ -101,7 +101,7 @@ private:
     BodyFetch *fetch; // the one transfer running
     FetchKind fetchKind;
     BodyFetch *retired; // a finished fetch, deleted once its signal has returned
-    eTimer *reloadTimer, *feedTimer, *reconnectTimer, *titleTimer;
+    eTimer *reloadTimer, *feedTimer, *reconnectTimer, *titleTimer, *startTimer;
 
     std::deque<Pending> pending;
     size_t pendingBytes;

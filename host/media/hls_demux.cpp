@@ -1,15 +1,21 @@
 // The segment demuxer's library: libavformat's demultiplexers (mpegts, mov for fragmented
 // MP4, aac and mp3 for packed audio) read one segment from memory. Only the audio track's
 // packets are taken, and only the containers named here are probed: a segment is untrusted
-// data, and libavformat otherwise tries every format it knows.
+// data, and libavformat otherwise tries every format it knows. libavformat reads the ID3 tag
+// that starts packed audio itself; the timed ID3 packets of a transport stream are tags on
+// their own, which libid3tag reads.
+#include <id3tag.h>
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/mem.h>
 }
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include <esegmentdemuxer.h>
 
@@ -123,18 +129,56 @@ std::string songOf(const AVDictionary *metadata)
     return song.substr(0, longestTitle);
 }
 
-// The song a timed ID3 packet (an ID3v2 tag on its own) names: libavformat reads the tag at
-// the start of any input it opens.
+// The text of a tag's frame (its first string), "" without one.
+std::string frameText(const id3_tag *tag, const char *id)
+{
+    const id3_frame *frame = id3_tag_findframe(tag, id, 0);
+    if (!frame || frame->nfields < 2)
+        return "";
+    const id3_ucs4_t *text = id3_field_getstrings(&frame->fields[1], 0);
+    id3_utf8_t *utf8 = text ? id3_ucs4_utf8duplicate(text) : nullptr;
+    if (!utf8)
+        return "";
+    std::string value(reinterpret_cast<const char *>(utf8));
+    free(utf8);
+    return value;
+}
+
+// The song a timed ID3 packet (an ID3v2 tag on its own) names: "Artist - Title", the title
+// alone, or "" when it names none.
 std::string songOfTag(const uint8_t *data, size_t length)
 {
-    MemoryInput input;
-    input.parts[0] = reinterpret_cast<const char *>(data);
-    input.lengths[0] = length;
-    input.parts[1] = nullptr;
-    input.lengths[1] = 0;
-    Io io;
-    Context context = openMemory(input, "mp3", io);
-    return context ? songOf(context->metadata) : "";
+    id3_tag *tag = id3_tag_parse(data, length);
+    if (!tag)
+        return "";
+    const std::string title = frameText(tag, ID3_FRAME_TITLE);
+    const std::string artist = frameText(tag, ID3_FRAME_ARTIST);
+    id3_tag_delete(tag);
+    if (title.empty())
+        return "";
+    return ((artist.empty() ? "" : artist + " - ") + title).substr(0, longestTitle);
+}
+
+// A timed ID3 packet's tag. libavformat 5 takes the first five bytes of metadata carried in
+// private stream 1 (as HLS carries its tags) for a metadata cell's header and drops them: they
+// are "ID3", the version and the revision, and are found again in the segment, in the TS packets
+// from which the packet was read, just before the rest.
+std::string wholeTag(const MemoryInput &input, const AVPacket *packet)
+{
+    const std::string rest(reinterpret_cast<const char *>(packet->data), packet->size);
+    if (rest.compare(0, 3, "ID3") == 0 || packet->pos < 0 || rest.size() < 5)
+        return rest;
+    const size_t searched = 2 * 188; // the PES header is in the packet's first TS packet
+    const std::string_view segment(input.parts[1], input.lengths[1]);
+    const size_t from =
+        (size_t)packet->pos >= input.lengths[0] ? packet->pos - input.lengths[0] : 0;
+    const std::string wanted = "ID3";
+    for (size_t at = segment.find(wanted, from); at != std::string::npos && at < from + searched;
+         at = segment.find(wanted, at + 1)) {
+        if (at + 10 <= segment.size() && segment.compare(at + 5, 5, rest, 0, 5) == 0)
+            return std::string(segment.substr(at, 5)) + rest;
+    }
+    return rest;
 }
 
 // An ADTS header for one raw AAC frame of length bytes, from the track's AudioSpecificConfig
@@ -207,7 +251,7 @@ public:
         bool otherAudio = false;
         AVPacket *packet = av_packet_alloc();
         while (packet && av_read_frame(context.get(), packet) >= 0) {
-            take(context.get(), packet, audioStream, otherAudio, result);
+            take(context.get(), input, packet, audioStream, otherAudio, result);
             av_packet_unref(packet);
             if (result.audio.size() > mostAudioPerSegment) {
                 result.problem = "the segment holds more audio than a segment can";
@@ -229,13 +273,15 @@ public:
 private:
     // One packet: the audio track's (the first track of a codec the radio decodes) is
     // appended, a timed ID3 packet's song noted, any other passed over.
-    void take(AVFormatContext *context, const AVPacket *packet, int &audioStream, bool &otherAudio,
-              Result &result)
+    void take(AVFormatContext *context, const MemoryInput &input, const AVPacket *packet,
+              int &audioStream, bool &otherAudio, Result &result)
     {
         const AVStream *stream = context->streams[packet->stream_index];
         const AVCodecParameters *codec = stream->codecpar;
         if (codec->codec_id == AV_CODEC_ID_TIMED_ID3) {
-            const std::string song = songOfTag(packet->data, packet->size);
+            const std::string tag = wholeTag(input, packet);
+            const std::string song =
+                songOfTag(reinterpret_cast<const uint8_t *>(tag.data()), tag.size());
             if (!song.empty())
                 result.titles.push_back(song);
             return;
