@@ -2,8 +2,8 @@
 """An HLS station at the real-time rate through quenlora, beside ffmpeg playing the same live
 playlist, in one go.
 
-It makes a tone with ffmpeg's HLS muxer (AAC at 128 kbit/s in MPEG-TS segments of 2 s, or
-fragmented MP4 with --fmp4), serves it as a live window from the loopback HLS server
+It makes a tone with ffmpeg's HLS muxer (AAC at 128 kbit/s in MPEG-TS segments of 6 s, as
+broadcasters cut them, or of --segment-seconds; fragmented MP4 with --fmp4), serves it as a live window from the loopback HLS server
 (tests/servers/hls_server.py), and for SECONDS of sound measures:
   - quenlora (--screen none), its device a FIFO that a reader drains at the sound card's rate:
     CPU seconds from Play to SECONDS of sound heard (and those up to the first sound), peak
@@ -15,7 +15,7 @@ fragmented MP4 with --fmp4), serves it as a live window from the loopback HLS se
 and prints both: CPU as a share of one core, peak memory in MB, quenlora's first sound.
 Targets for quenlora: at most 0.5 % of a core, at most 24 MB, first sound at most 1.5 s.
 
-  bench/hls.py [BUILD_DIR] [--seconds N] [--fmp4]
+  bench/hls.py [BUILD_DIR] [--seconds N] [--segment-seconds N] [--fmp4]
 """
 import argparse
 import datetime
@@ -78,10 +78,10 @@ def logged_time(log, line):
     return None
 
 
-def make_material(work, seconds, fmp4):
+def make_material(work, seconds, segment_seconds, fmp4):
     command = ["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
                "sine=frequency=440:duration=%d" % seconds, "-ac", "2", "-c:a", "aac", "-b:a",
-               "128k", "-f", "hls", "-hls_time", "2", "-hls_playlist_type", "vod"]
+               "128k", "-f", "hls", "-hls_time", str(segment_seconds), "-hls_playlist_type", "vod"]
     if fmp4:
         command += ["-hls_segment_type", "fmp4", "-hls_fmp4_init_filename", "init.mp4",
                     "-hls_segment_filename", os.path.join(work, "s%03d.m4s")]
@@ -125,15 +125,19 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build", nargs="?", default="build")
     parser.add_argument("--seconds", type=int, default=60)
+    parser.add_argument("--segment-seconds", type=int, default=6)
     parser.add_argument("--fmp4", action="store_true")
     args = parser.parse_args()
     binary = os.path.abspath(os.path.join(args.build, "quenlora"))
     work = tempfile.mkdtemp(prefix="quenlora-hls-bench-")
     try:
-        print("making %d s of 128 kbit/s AAC in %s segments ..." %
-              (2 * args.seconds + 30, "fMP4" if args.fmp4 else "TS"), flush=True)
-        make_material(work, 2 * args.seconds + 30, args.fmp4)
-        server = subprocess.Popen([sys.executable, HLS_SERVER, "--dir", work],
+        print("making %d s of 128 kbit/s AAC in %d s %s segments ..." %
+              (2 * args.seconds + 60, args.segment_seconds, "fMP4" if args.fmp4 else "TS"),
+              flush=True)
+        make_material(work, 2 * args.seconds + 60, args.segment_seconds, args.fmp4)
+        # The server began broadcasting four segments before the radio comes.
+        server = subprocess.Popen([sys.executable, HLS_SERVER, "--dir", work, "--preroll",
+                                   str(4 * args.segment_seconds)],
                                   stdout=subprocess.PIPE, text=True)
         try:
             port = int(server.stdout.readline().split()[1])

@@ -74,12 +74,16 @@ eString attribute(const eString &list, const char *name)
     return "";
 }
 
+// The largest sequence number, byte offset or length taken: far beyond any stream's, and far
+// enough below the type's end that sums of them cannot overflow.
+const long long largestNumber = 1LL << 50;
+
 // A decimal number; fallback where the text is none or out of range.
 long long wholeNumber(const char *text, long long fallback)
 {
     char *end = 0;
     const long long value = strtoll(text, &end, 10);
-    if (end == text || value < 0)
+    if (end == text || value < 0 || value > largestNumber)
         return fallback;
     return value;
 }
@@ -226,7 +230,13 @@ void readLines(const char *text, int length, const char *base, bool keepNewest,
         segments.push_back(segment);
     }
 
-    if (sawVariant && !sawSegment) {
+    if (sawVariant && sawSegment) {
+        // Either a master or a media playlist, never both (RFC 8216, 4.1).
+        playlist.variants.clear();
+        playlist.problem = _("the HLS playlist names both variants and segments");
+        return;
+    }
+    if (sawVariant) {
         playlist.kind = HlsPlaylist::master;
         if (playlist.variants.empty())
             playlist.problem = _("the HLS playlist names no variant the radio can fetch");

@@ -107,6 +107,10 @@ TEST(HlsPlaylist, WhatIsNoPlaylistTheRadioCanFollowSaysSo)
          "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\njavascript:alert(1)\n", true,
          HlsPlaylist::master},
         {"empty", "", false, HlsPlaylist::notHls},
+        {"a master with segments",
+         "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nv.m3u8\n#EXT-X-TARGETDURATION:6\n"
+         "#EXTINF:6,\ns.ts\n",
+         true, HlsPlaylist::notHls},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
