@@ -18,6 +18,26 @@ def snapshot_after(path, since, timeout=5):
     raise AssertionError("the snapshot %s was not rewritten" % path)
 
 
+def snapshot_showing(path, condition, timeout=15):
+    """The radio's snapshot once condition holds of its picture (rows of (r, g, b)), read
+    again as the radio rewrites it; the last picture read when it never does, for the test's
+    assertions to tell what was seen instead."""
+    end = time.time() + timeout
+    picture = None
+    while True:
+        try:
+            picture = read_png(path)
+        except (OSError, AssertionError, ValueError, struct.error, zlib.error):
+            pass  # not written yet, or being written
+        if picture is not None and condition(picture):
+            return picture
+        if time.time() > end:
+            if picture is None:
+                raise AssertionError("the snapshot %s was never written" % path)
+            return picture
+        time.sleep(0.05)
+
+
 def read_png(path):
     with open(path, "rb") as f:
         data = f.read()

@@ -12,7 +12,7 @@ import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "servers"))
-from picture import snapshot_after  # noqa: E402
+from picture import snapshot_showing  # noqa: E402
 from radio import RadioServer, make_mp3  # noqa: E402
 from scripted_radio import write_station  # noqa: E402
 from xvfb import press, xvfb_display  # noqa: E402
@@ -78,7 +78,17 @@ class WindowTest(unittest.TestCase):
                                  start_new_session=True, text=True)
         self.addCleanup(lambda: radio.poll() is None and radio.kill())
         self.wait_for_log(log, "QuenloDialog::QuenloDialog - end")
-        picture = snapshot_after(shot, 0)
+        # The snapshot is written at quiet moments: the first may show the screen before the
+        # window is drawn, so the picture is taken once the window's frame and its row of
+        # colour keys are in it.
+        buttons = (100, 310, 610, 360)
+
+        def window_drawn(picture):
+            return picture[69][99] == FRAME and picture[390][610] == FRAME and all(
+                count(picture, buttons, lambda p, c=colour: p == colour) > 40
+                for colour in KEYS.values())
+
+        picture = snapshot_showing(shot, window_drawn)
         self.assertEqual((len(picture[0]), len(picture)), (720, 576))
         # The window shows a picture drawn in memory: no OpenGL (Mesa and LLVM are 70 MB).
         with open("/proc/%d/maps" % radio.pid) as f:
@@ -99,7 +109,6 @@ class WindowTest(unittest.TestCase):
         self.assertGreater(count(picture, title_bar, lambda p: p == TITLE), 0.7 * 510 * 40)
         self.assertGreater(count(picture, title_bar, bright), 300)
         # The four colour-key symbols, each in its colour, in the row of buttons.
-        buttons = (100, 310, 610, 360)
         for name, colour in KEYS.items():
             self.assertGreater(count(picture, buttons, lambda p, c=colour: p == colour), 40, name)
         # The buttons' 24-point captions are larger than the labels' 16-point texts.
@@ -110,16 +119,15 @@ class WindowTest(unittest.TestCase):
         self.assertGreater(caption_bottom - caption_top, 1.3 * (label_bottom - label_top))
 
         # The X keyboard is the remote control: green plays, and the status bar says so.
-        before = time.time()
         self.press("g")
+        status_bar = (100, 360, 610, 390)
         # Playback has started once the device file holds PCM.
         device = os.path.join(self.work, "dsp.pcm")
         end = time.time() + 15
         while os.path.getsize(device) == 0 and time.time() < end:
             time.sleep(0.05)
         self.assertGreater(os.path.getsize(device), 0, "playback did not start")
-        picture = snapshot_after(shot, before)
-        status_bar = (100, 360, 610, 390)
+        picture = snapshot_showing(shot, lambda p: count(p, status_bar, bright) > 50)
         self.assertGreater(count(picture, status_bar, bright), 50, "no text in the status bar")
         self.press("r")
         self.wait_for_log(log, "StreamDecoder::~StreamDecoder")
