@@ -7,13 +7,11 @@
 #include <gettext.h>
 
 #include "icy_stream.h"
+#include "reconnect_waits.h"
 #include "transfer_errors.h"
 
 namespace
 {
-// The waits before each try after a drop, in seconds; the last one repeats.
-const int reconnectWaits[] = {0, 1, 2, 4, 8, 16, 30};
-const int reconnectWaitCount = sizeof reconnectWaits / sizeof reconnectWaits[0];
 // A connection that delivered this much sound before it dropped was a working one: the next
 // drop is tried again at once rather than after the last wait.
 const int steadyStreamMs = 5000;
@@ -263,11 +261,10 @@ void HttpStreamSource::droppedBecause(const eString &reason)
 
 void HttpStreamSource::scheduleReconnect()
 {
-    const int index = reconnectTries < reconnectWaitCount ? reconnectTries : reconnectWaitCount - 1;
-    const int waitMs = reconnectWaits[index] * 1000;
-    if (waitMs)
-        eDebug("next try in %d s", reconnectWaits[index]);
-    reconnectTimer->start(waitMs, true);
+    const int wait = reconnectWaitSeconds(reconnectTries);
+    if (wait)
+        eDebug("next try in %d s", wait);
+    reconnectTimer->start(wait * 1000, true);
 }
 
 void HttpStreamSource::reconnect()

@@ -2,19 +2,19 @@
 
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include <edebug.h>
 #include <eiobuffer.h>
 #include <emainloop.h>
 #include <gettext.h>
 
+#include <reconnect_waits.h>
+
 #include "body_fetch.h"
 
 namespace
 {
-// The waits before the tries after a drop, in seconds: the first at once.
-const int reconnectWaits[] = {0, 1, 2, 4, 8, 16, 30};
-const int reconnectWaitCount = sizeof reconnectWaits / sizeof reconnectWaits[0];
 // Audio handed to the player in one turn of the loop, and in one piece.
 const size_t feedPerTurn = 65536;
 const size_t feedPiece = 16384;
@@ -389,7 +389,7 @@ void HlsStreamSource::segmentArrived(const std::string &body)
     lastContentType = result.contentType;
     piece.audio.swap(result.audio);
     pendingBytes += piece.audio.size();
-    pending.push_back(piece);
+    pending.push_back(std::move(piece));
     if (reading)
         feedTimer->start(0, true);
     fetchNext();
@@ -495,10 +495,10 @@ void HlsStreamSource::dropped(const eString &reason)
     fetch = 0;
     segments.clear();
     listener->streamDropped(reason, first);
-    const int index = reconnectTries < reconnectWaitCount ? reconnectTries : reconnectWaitCount - 1;
-    if (reconnectWaits[index])
-        eDebug("next try in %d s", reconnectWaits[index]);
-    reconnectTimer->start(reconnectWaits[index] * 1000, true);
+    const int wait = reconnectWaitSeconds(reconnectTries);
+    if (wait)
+        eDebug("next try in %d s", wait);
+    reconnectTimer->start(wait * 1000, true);
 }
 
 void HlsStreamSource::failed(const eString &reason)

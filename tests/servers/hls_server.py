@@ -13,7 +13,8 @@ playlist into a live one that slides through it in real time.
   /backwards/NAME.m3u8 as /live/, but after --backwards-after seconds the media sequence starts
                        again from 0 (an encoder that restarted)
   /redirect/PATH       a redirect to /PATH
-  /stall/NAME          answers with headers and a few bytes, then nothing more
+  /stall/NAME          answers with headers and a few bytes, then nothing more until the client
+                       closes
 
 Every request is logged as one JSON line: {"target", "time"}. It prints "port N" when ready.
 """
@@ -21,6 +22,7 @@ import argparse
 import json
 import os
 import re
+import select
 import socketserver
 import struct
 import threading
@@ -115,7 +117,9 @@ class Handler(BaseHTTPRequestHandler):
                 self.end_headers()
                 self.wfile.write(b"\x47" * 188)
                 self.wfile.flush()
-                time.sleep(120)
+                # Nothing more, until the client gives up and closes (bounded for a client
+                # that never does).
+                select.select([self.connection], [], [], 120)
                 return
             if kind in ("files", "live", "backwards"):
                 return self.file(name)

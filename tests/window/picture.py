@@ -2,8 +2,12 @@
 (r, g, b) pixels, with nothing but the standard library."""
 import os
 import struct
+import sys
 import time
 import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "servers"))
+from scripted_radio import wait_until  # noqa: E402
 
 
 def snapshot_after(path, since, timeout=5):
@@ -22,20 +26,21 @@ def snapshot_showing(path, condition, timeout=15):
     """The radio's snapshot once condition holds of its picture (rows of (r, g, b)), read
     again as the radio rewrites it; the last picture read when it never does, for the test's
     assertions to tell what was seen instead."""
-    end = time.time() + timeout
-    picture = None
-    while True:
+    seen = [None]
+
+    def shows():
         try:
-            picture = read_png(path)
+            seen[0] = read_png(path)
         except (OSError, AssertionError, ValueError, struct.error, zlib.error):
-            pass  # not written yet, or being written
-        if picture is not None and condition(picture):
-            return picture
-        if time.time() > end:
-            if picture is None:
-                raise AssertionError("the snapshot %s was never written" % path)
-            return picture
-        time.sleep(0.05)
+            return False  # not written yet, or being written
+        return condition(seen[0])
+
+    try:
+        wait_until(shows, timeout, "the snapshot %s never showed it" % path)
+    except AssertionError:
+        if seen[0] is None:
+            raise AssertionError("the snapshot %s was never written" % path)
+    return seen[0]
 
 
 def read_png(path):
