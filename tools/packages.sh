@@ -11,10 +11,11 @@ target_libraries=(
   libasound2-dev libpulse-dev
   libfaad-dev libogg-dev libvorbis-dev libopus-dev libsoxr-dev
 )
-# The HLS containers' demultiplexers (libavformat) and the ID3 tag reader (libid3tag), for the build machine's own build: a cross
-# build that finds them builds HLS too, and leaves it out without them (libavcodec's runtime
-# dependencies are a hundred packages more of every architecture).
-hls_libraries=(libavformat-dev libavcodec-dev libavutil-dev libid3tag0-dev)
+# The HLS containers' demultiplexers (libdvbpsi with libbitstream for transport streams,
+# libavformat for fragmented MP4) and the ID3 tag reader (libid3tag), for the build machine's own
+# build: a cross build that finds them builds HLS too, and leaves it out without them
+# (libavcodec's runtime dependencies are a hundred packages more of every architecture).
+hls_libraries=(libdvbpsi-dev libbitstream-dev libid3tag0-dev libavformat-dev libavcodec-dev libavutil-dev)
 
 # Whether the package is installed: for NAME:ARCH that architecture's, for NAME this machine's
 # own (or the architecture-independent one). With other architectures beside this machine's,

@@ -1,322 +1,45 @@
-// The segment demuxer's library: libavformat's demultiplexers (mpegts, mov for fragmented
-// MP4, aac and mp3 for packed audio) read one segment from memory. Only the audio track's
-// packets are taken, and only the containers named here are probed: a segment is untrusted
-// data, and libavformat otherwise tries every format it knows. libavformat reads the ID3 tag
-// that starts packed audio itself; the timed ID3 packets of a transport stream are tags on
-// their own, which libid3tag reads.
-#include <id3tag.h>
-
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-#include <libavutil/mem.h>
-}
-
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <string_view>
+// The segment demuxer's library for transport streams and packed audio, the forms of nearly
+// every HLS radio stream: libdvbpsi and libbitstream for the first, libid3tag for the tags of
+// both. Its libraries are small, and it is loaded only when an HLS stream plays. Fragmented MP4
+// has a library of its own (libavformat's demultiplexer), which the host loads only for it.
+#include <cstdint>
+#include <string>
 
 #include <esegmentdemuxer.h>
 
+#include "packed_audio.h"
+#include "ts_demux.h"
+
 namespace
 {
-const char *const containers = "mpegts,mov,aac,mp3";
-// What probing may read: a segment's container shows in its first packets.
-const int probeBytes = 65536;
-const int ioBlock = 16384;
-// The longest song title taken from a tag.
-const size_t longestTitle = 1024;
-
-// The init section and the segment, read as one stream.
-struct MemoryInput {
-    const char *parts[2];
-    size_t lengths[2];
-    size_t position = 0;
-
-    size_t total() const { return lengths[0] + lengths[1]; }
-};
-
-int readMemory(void *opaque, uint8_t *buffer, int size)
-{
-    auto *input = static_cast<MemoryInput *>(opaque);
-    int copied = 0;
-    while (copied < size && input->position < input->total()) {
-        const int part = input->position < input->lengths[0] ? 0 : 1;
-        const size_t offset = part == 0 ? input->position : input->position - input->lengths[0];
-        size_t piece = input->lengths[part] - offset;
-        if (piece > (size_t)(size - copied))
-            piece = size - copied;
-        memcpy(buffer + copied, input->parts[part] + offset, piece);
-        copied += (int)piece;
-        input->position += piece;
-    }
-    return copied ? copied : AVERROR_EOF;
-}
-
-int64_t seekMemory(void *opaque, int64_t offset, int whence)
-{
-    auto *input = static_cast<MemoryInput *>(opaque);
-    const int64_t total = (int64_t)input->total();
-    int64_t target;
-    switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE:
-        return total;
-    case SEEK_SET:
-        target = offset;
-        break;
-    case SEEK_CUR:
-        target = (int64_t)input->position + offset;
-        break;
-    case SEEK_END:
-        target = total + offset;
-        break;
-    default:
-        return AVERROR(EINVAL);
-    }
-    if (target < 0 || target > total)
-        return AVERROR(EINVAL);
-    input->position = (size_t)target;
-    return target;
-}
-
-struct ContextCloser {
-    void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
-};
-struct IoCloser {
-    void operator()(AVIOContext *io) const
-    {
-        av_freep(&io->buffer);
-        avio_context_free(&io);
-    }
-};
-using Context = std::unique_ptr<AVFormatContext, ContextCloser>;
-using Io = std::unique_ptr<AVIOContext, IoCloser>;
-
-// An AVFormatContext over data, limited to the segment containers; null when none reads it.
-Context openMemory(MemoryInput &input, const char *format, Io &io)
-{
-    auto *buffer = static_cast<unsigned char *>(av_malloc(ioBlock));
-    if (!buffer)
-        return nullptr;
-    io.reset(avio_alloc_context(buffer, ioBlock, 0, &input, readMemory, nullptr, seekMemory));
-    if (!io) {
-        av_free(buffer);
-        return nullptr;
-    }
-    AVFormatContext *context = avformat_alloc_context();
-    if (!context)
-        return nullptr;
-    context->pb = io.get();
-    context->flags |= AVFMT_FLAG_CUSTOM_IO;
-    context->probesize = probeBytes;
-    context->format_whitelist = av_strdup(containers);
-    const AVInputFormat *forced = format ? av_find_input_format(format) : nullptr;
-    if (avformat_open_input(&context, nullptr, forced, nullptr) < 0)
-        return nullptr; // avformat_open_input freed it
-    return Context(context);
-}
-
-// "Artist - Title" from a tag's dictionary, or the title alone; "" without one.
-std::string songOf(const AVDictionary *metadata)
-{
-    const AVDictionaryEntry *title = av_dict_get(metadata, "title", nullptr, 0);
-    if (!title || !*title->value)
-        return "";
-    const AVDictionaryEntry *artist = av_dict_get(metadata, "artist", nullptr, 0);
-    std::string song = artist && *artist->value ? std::string(artist->value) + " - " : "";
-    song += title->value;
-    return song.substr(0, longestTitle);
-}
-
-// The text of a tag's frame (its first string), "" without one.
-std::string frameText(const id3_tag *tag, const char *id)
-{
-    const id3_frame *frame = id3_tag_findframe(tag, id, 0);
-    if (!frame || frame->nfields < 2)
-        return "";
-    const id3_ucs4_t *text = id3_field_getstrings(&frame->fields[1], 0);
-    id3_utf8_t *utf8 = text ? id3_ucs4_utf8duplicate(text) : nullptr;
-    if (!utf8)
-        return "";
-    std::string value(reinterpret_cast<const char *>(utf8));
-    free(utf8);
-    return value;
-}
-
-// The song a timed ID3 packet (an ID3v2 tag on its own) names: "Artist - Title", the title
-// alone, or "" when it names none.
-std::string songOfTag(const uint8_t *data, size_t length)
-{
-    id3_tag *tag = id3_tag_parse(data, length);
-    if (!tag)
-        return "";
-    const std::string title = frameText(tag, ID3_FRAME_TITLE);
-    const std::string artist = frameText(tag, ID3_FRAME_ARTIST);
-    id3_tag_delete(tag);
-    if (title.empty())
-        return "";
-    return ((artist.empty() ? "" : artist + " - ") + title).substr(0, longestTitle);
-}
-
-// A timed ID3 packet's tag. libavformat 5 takes the first five bytes of metadata carried in
-// private stream 1 (as HLS carries its tags) for a metadata cell's header and drops them: they
-// are "ID3", the version and the revision, and are found again in the segment, in the TS packets
-// from which the packet was read, just before the rest.
-std::string wholeTag(const MemoryInput &input, const AVPacket *packet)
-{
-    const std::string rest(reinterpret_cast<const char *>(packet->data), packet->size);
-    if (rest.compare(0, 3, "ID3") == 0 || packet->pos < 0 || rest.size() < 5)
-        return rest;
-    const size_t searched = 2 * 188; // the PES header is in the packet's first TS packet
-    const std::string_view segment(input.parts[1], input.lengths[1]);
-    const size_t from =
-        (size_t)packet->pos >= input.lengths[0] ? packet->pos - input.lengths[0] : 0;
-    const std::string wanted = "ID3";
-    for (size_t at = segment.find(wanted, from); at != std::string::npos && at < from + searched;
-         at = segment.find(wanted, at + 1)) {
-        if (at + 10 <= segment.size() && segment.compare(at + 5, 5, rest, 0, 5) == 0)
-            return std::string(segment.substr(at, 5)) + rest;
-    }
-    return rest;
-}
-
-// An ADTS header for one raw AAC frame of length bytes, from the track's AudioSpecificConfig
-// (the profile, the core's sampling frequency index and the channel configuration).
-bool adtsHeader(const AVCodecParameters *codec, size_t length, uint8_t header[7])
-{
-    if (codec->extradata_size < 2)
-        return false;
-    const uint8_t *config = codec->extradata;
-    int objectType = config[0] >> 3;
-    int frequencyIndex = ((config[0] & 7) << 1) | (config[1] >> 7);
-    const int channelConfig = (config[1] >> 3) & 15;
-    if (objectType == 5 || objectType == 29) {
-        // HE-AAC signalled explicitly: the core is AAC-LC at the first frequency, and the
-        // decoder finds the SBR (and PS) in the frames.
-        objectType = 2;
-    }
-    if (objectType < 1 || objectType > 4 || frequencyIndex > 12 || length + 7 > 8191)
-        return false;
-    const size_t frameLength = length + 7;
-    header[0] = 0xff;
-    header[1] = 0xf1; // MPEG-4, layer 0, no CRC
-    header[2] = (uint8_t)(((objectType - 1) << 6) | (frequencyIndex << 2) | (channelConfig >> 2));
-    header[3] = (uint8_t)(((channelConfig & 3) << 6) | (frameLength >> 11));
-    header[4] = (uint8_t)((frameLength >> 3) & 0xff);
-    header[5] = (uint8_t)(((frameLength & 7) << 5) | 0x1f);
-    header[6] = 0xfc;
-    return true;
-}
-
-const char *contentTypeOf(AVCodecID codec)
-{
-    switch (codec) {
-    case AV_CODEC_ID_AAC:
-        return "audio/aac";
-    case AV_CODEC_ID_MP1:
-    case AV_CODEC_ID_MP2:
-    case AV_CODEC_ID_MP3:
-        return "audio/mpeg";
-    default:
-        return nullptr;
-    }
-}
-
-class AvSegmentDemuxer : public eSegmentDemuxer
+class TsAndPackedAudioDemuxer : public eSegmentDemuxer
 {
 public:
-    AvSegmentDemuxer() { av_log_set_level(AV_LOG_QUIET); }
-
     bool demux(const char *init, size_t initLength, const char *data, size_t length,
                Result &result) override
     {
         result = Result();
-        MemoryInput input;
-        input.parts[0] = init;
-        input.lengths[0] = init ? initLength : 0;
-        input.parts[1] = data;
-        input.lengths[1] = length;
-        Io io;
-        Context context = openMemory(input, nullptr, io);
-        if (!context) {
-            result.problem = "the segment is none of the containers of HLS";
-            return false;
-        }
-        const std::string song = songOf(context->metadata);
-        if (!song.empty())
-            result.titles.push_back(song);
-
-        int audioStream = -1;
-        bool otherAudio = false;
-        AVPacket *packet = av_packet_alloc();
-        while (packet && av_read_frame(context.get(), packet) >= 0) {
-            take(context.get(), input, packet, audioStream, otherAudio, result);
-            av_packet_unref(packet);
-            if (result.audio.size() > mostAudioPerSegment) {
-                result.problem = "the segment holds more audio than a segment can";
-                break;
+        const auto *bytes = reinterpret_cast<const uint8_t *>(data);
+        if (init && initLength) {
+            // An init section of a transport stream holds its tables, which come first.
+            const auto *tables = reinterpret_cast<const uint8_t *>(init);
+            if (!media::looksLikeTransportStream(tables, initLength)) {
+                result.problem = "the segment is none of the containers of HLS";
+                return false;
             }
+            std::string whole(init, initLength);
+            whole.append(data, length);
+            return media::demuxTransportStream(reinterpret_cast<const uint8_t *>(whole.data()),
+                                               whole.size(), result);
         }
-        av_packet_free(&packet);
-        if (!result.problem.empty())
-            return false;
-        if (audioStream < 0) {
-            result.problem = otherAudio ? "the segment's audio is " + result.codec +
-                                              ", which the radio does not decode"
-                                        : "the segment holds no audio";
-            return false;
-        }
-        return true;
-    }
-
-private:
-    // One packet: the audio track's (the first track of a codec the radio decodes) is
-    // appended, a timed ID3 packet's song noted, any other passed over.
-    void take(AVFormatContext *context, const MemoryInput &input, const AVPacket *packet,
-              int &audioStream, bool &otherAudio, Result &result)
-    {
-        const AVStream *stream = context->streams[packet->stream_index];
-        const AVCodecParameters *codec = stream->codecpar;
-        if (codec->codec_id == AV_CODEC_ID_TIMED_ID3) {
-            const std::string tag = wholeTag(input, packet);
-            const std::string song =
-                songOfTag(reinterpret_cast<const uint8_t *>(tag.data()), tag.size());
-            if (!song.empty())
-                result.titles.push_back(song);
-            return;
-        }
-        if (codec->codec_type != AVMEDIA_TYPE_AUDIO)
-            return;
-        if (audioStream < 0) {
-            const char *type = contentTypeOf(codec->codec_id);
-            result.codec = avcodec_get_name(codec->codec_id);
-            if (!type) {
-                otherAudio = true;
-                return;
-            }
-            audioStream = packet->stream_index;
-            result.contentType = type;
-            result.sampleRate = codec->sample_rate;
-            result.channels = codec->ch_layout.nb_channels;
-        }
-        if (packet->stream_index != audioStream || packet->size <= 0)
-            return;
-        const bool framed =
-            codec->codec_id != AV_CODEC_ID_AAC ||
-            (packet->size >= 2 && packet->data[0] == 0xff && (packet->data[1] & 0xf6) == 0xf0);
-        if (!framed) {
-            uint8_t header[7];
-            if (!adtsHeader(codec, packet->size, header))
-                return; // a frame no ADTS header can carry
-            result.audio.append(reinterpret_cast<const char *>(header), sizeof header);
-        }
-        result.audio.append(reinterpret_cast<const char *>(packet->data), packet->size);
+        if (media::looksLikeTransportStream(bytes, length))
+            return media::demuxTransportStream(bytes, length, result);
+        return media::demuxPackedAudio(bytes, length, result);
     }
 };
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) eSegmentDemuxer *quenlora_segment_demuxer()
 {
-    return new AvSegmentDemuxer();
+    return new TsAndPackedAudioDemuxer();
 }

@@ -1,6 +1,6 @@
-// The segment demuxer (libquenlora-hls.so) on segments ffmpeg made: the audio it takes out is
-// the ADTS stream ffmpeg's own extraction makes, the titles of ID3 tags come out in order, and
-// what holds no audio the radio decodes says why.
+// The segment demuxers (libquenlora-hls.so, libquenlora-hls-mp4.so) on segments ffmpeg made:
+// the audio they take out is the stream ffmpeg's own extraction makes, the titles of ID3 tags
+// come out in order, and what holds no audio the radio decodes says why.
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -136,14 +136,74 @@ TEST_F(SegmentDemuxTest, AacComesOutAsFfmpegsAdtsOfTheSameSegment)
     }
 }
 
-TEST_F(SegmentDemuxTest, MpegAudioInTsComesOutAsItsFrames)
+// MPEG audio in a TS, and packed behind an ID3 tag, comes out as its frames.
+TEST_F(SegmentDemuxTest, MpegAudioComesOutAsItsFrames)
 {
     ffmpeg(tone("-c:a mp2 -b:a 128k -f mpegts '" + box.file("m.ts") + "'"));
-    const std::string expected = ffmpeg("-i '" + box.file("m.ts") + "' -c copy -f mp2 -");
-    const eSegmentDemuxer::Result result = demux(readFile(box.file("m.ts")));
+    ffmpeg(tone("-c:a libmp3lame -b:a 128k -id3v2_version 0 -f mp3 '" + box.file("m.mp3") + "'"));
+    struct Case {
+        const char *what;
+        std::string segment, expected, codec;
+    };
+    const Case cases[] = {
+        {"MP2 in TS", readFile(box.file("m.ts")),
+         ffmpeg("-i '" + box.file("m.ts") + "' -c copy -f mp2 -"), "mp2"},
+        {"packed MP3", id3Tag("Band", "Three") + readFile(box.file("m.mp3")),
+         readFile(box.file("m.mp3")), "mp3"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const eSegmentDemuxer::Result result = demux(c.segment);
+        ASSERT_TRUE(ok) << result.problem;
+        EXPECT_EQ(result.contentType, "audio/mpeg");
+        EXPECT_EQ(result.codec, c.codec);
+        EXPECT_EQ(result.sampleRate, 44100);
+        EXPECT_EQ(result.channels, 2);
+        EXPECT_GT(result.audio.size(), 10000u);
+        EXPECT_TRUE(result.audio == c.expected)
+            << result.audio.size() << " bytes, expected " << c.expected.size();
+    }
+}
+
+// A TS packet lost on the way costs the audio packet it belonged to: what comes out is ffmpeg's
+// ADTS with one piece cut out, whole frames on either side, never a broken frame.
+TEST_F(SegmentDemuxTest, ALostTsPacketDropsItsAudioPacketAndNoMore)
+{
+    ffmpeg(tone("-c:a aac -b:a 64k -f mpegts '" + box.file("a.ts") + "'"));
+    const std::string whole = readFile(box.file("a.ts"));
+    const std::string expected = ffmpeg("-i '" + box.file("a.ts") + "' -c copy -f adts -");
+    const size_t packet = 188;
+    const int audioPid = 0x100; // ffmpeg's first elementary stream
+    std::string lossy;
+    int audioPackets = 0;
+    bool lost = false;
+    for (size_t at = 0; at + packet <= whole.size(); at += packet) {
+        const auto *p = reinterpret_cast<const uint8_t *>(whole.data() + at);
+        const bool unitStart = p[1] & 0x40;
+        const bool audio = ((p[1] & 0x1f) << 8 | p[2]) == audioPid;
+        if (audio && ++audioPackets > 40 && !unitStart && !lost) {
+            lost = true; // this one, in the middle of an audio packet
+            continue;
+        }
+        lossy.append(whole, at, packet);
+    }
+    ASSERT_TRUE(lost) << "no packet was left out";
+
+    const eSegmentDemuxer::Result result = demux(lossy);
     ASSERT_TRUE(ok) << result.problem;
-    EXPECT_EQ(result.contentType, "audio/mpeg");
-    EXPECT_TRUE(result.audio == expected);
+    ASSERT_LT(result.audio.size(), expected.size());
+    EXPECT_LT(expected.size() - result.audio.size(), 8192u) << "more than one audio packet lost";
+    size_t same = 0;
+    while (same < result.audio.size() && result.audio[same] == expected[same])
+        ++same;
+    const size_t rest = result.audio.size() - same;
+    EXPECT_EQ(result.audio.substr(same), expected.substr(expected.size() - rest))
+        << "what follows the cut is not the rest of ffmpeg's stream";
+    for (size_t at = 0; at < result.audio.size();) {
+        const auto *frame = reinterpret_cast<const uint8_t *>(result.audio.data() + at);
+        ASSERT_TRUE(frame[0] == 0xff && (frame[1] & 0xf6) == 0xf0) << "no frame at " << at;
+        at += (frame[3] & 3) << 11 | frame[4] << 3 | frame[5] >> 5;
+    }
 }
 
 // Packed audio's leading tag, and the timed ID3 packets of a TS, in order.
@@ -169,6 +229,7 @@ TEST_F(SegmentDemuxTest, WhatHoldsNoAudioTheRadioDecodesSaysWhy)
     ffmpeg("-f lavfi -i testsrc=duration=1:size=64x48 -c:v mpeg2video -f mpegts '" +
            box.file("v.ts") + "'");
     ffmpeg(tone("-c:a ac3 -f mpegts '" + box.file("ac3.ts") + "'"));
+    ffmpeg(tone("-c:a ac3 -f mpegts -mpegts_flags system_b '" + box.file("dvb.ts") + "'"));
     struct Case {
         const char *what;
         std::string segment;
@@ -180,6 +241,8 @@ TEST_F(SegmentDemuxTest, WhatHoldsNoAudioTheRadioDecodesSaysWhy)
         {"nothing", "", "the segment is none of the containers of HLS"},
         {"video alone", readFile(box.file("v.ts")), "the segment holds no audio"},
         {"AC-3", readFile(box.file("ac3.ts")),
+         "the segment's audio is ac3, which the radio does not decode"},
+        {"AC-3 as DVB marks it", readFile(box.file("dvb.ts")),
          "the segment's audio is ac3, which the radio does not decode"},
         {"TS cut to a few packets", readFile(box.file("ac3.ts")).substr(0, 188 * 2),
          "the segment holds no audio"},
