@@ -25,6 +25,12 @@ namespace
 {
 // How often a drain watch looks again at most, when the device's delay is below this.
 constexpr int shortestDrainCheckMs = 5;
+// A full device that holds at least paceAboveMs of sound is not watched until it is down to
+// refillAtMs: each wake-up then fills a good part of its buffer, where a device with room for a
+// page every few milliseconds (a pipe, a card of short periods) would wake the box for each
+// page. refillAtMs is what the device plays while the box is late to refill it.
+constexpr int paceAboveMs = 320;
+constexpr int refillAtMs = 220;
 } // namespace
 
 eAudioOutput::eAudioOutput() = default;
@@ -78,6 +84,8 @@ void eAudioOutput::stop()
     if (!started)
         return;
     started = false;
+    if (paceTimer)
+        paceTimer->stop();
     if (isConfigured)
         watchDevice(false);
     else if (setUpTimer)
@@ -86,8 +94,33 @@ void eAudioOutput::stop()
 
 void eAudioOutput::deviceReady()
 {
-    if (started)
+    // Nothing of this output is touched after ready: its owner may end it there.
+    if (started && !paced())
         ready.emit(0);
+}
+
+// Whether the device, full, holds enough for the watch to pause (and the timer that resumes it
+// runs). A device that takes all it is given (a file) is never paced.
+bool eAudioOutput::paced()
+{
+    if (!pacing || !isConfigured || lost || !deviceFull)
+        return false;
+    const int queued = delayMs();
+    if (queued < paceAboveMs)
+        return false;
+    if (!paceTimer) {
+        paceTimer = std::make_unique<eTimer>(eApp);
+        paceTimer->timeout.connect(sigc::mem_fun(*this, &eAudioOutput::resumeWatch));
+    }
+    watchDevice(false);
+    paceTimer->start(queued - refillAtMs, true);
+    return true;
+}
+
+void eAudioOutput::resumeWatch()
+{
+    if (started && !lost)
+        watchDevice(true);
 }
 
 int eAudioOutput::write(const void *pcm, int bytes)
@@ -116,6 +149,7 @@ int eAudioOutput::write(const void *pcm, int bytes)
         data = scaled.data();
     }
     const int took = writeDevice(data, bytes);
+    deviceFull = took < bytes;
     if (took <= 0)
         return took;
     if (scale && (phase + took) % 2)
@@ -152,6 +186,7 @@ bool eAudioOutput::reset()
 {
     phase = 0;
     heardUntil = {};
+    deviceFull = false;
     if (drainTimer)
         drainTimer->stop();
     return lost || resetDevice();

@@ -54,7 +54,11 @@ bool isFinal(pa_context_state_t state)
 class PulseOutput : public eAudioOutput
 {
 public:
-    explicit PulseOutput(std::string sink) : sink(std::move(sink)) {}
+    explicit PulseOutput(std::string sink) : sink(std::move(sink))
+    {
+        // The server asks for sound in batches of its own, and its buffer is the server's.
+        setPaced(false);
+    }
 
     ~PulseOutput() override
     {

@@ -31,7 +31,9 @@ public:
     // Sets the device up for format and writes back what it accepted (rate, channels, sample
     // format); the set-up is logged by the backend.
     void configure(AudioFormat &format);
-    // While started, `ready` fires from the main loop whenever write would take more.
+    // While started, `ready` fires from the main loop whenever write would take more; once
+    // the device was full with plenty of sound (a good part of a second), not until it is
+    // down to less.
     void start();
     void stop();
     bool isStarted() const { return started; }
@@ -95,6 +97,9 @@ protected:
     void deviceReady();
     void setError(const eString &reason) { errorText = reason; }
     void setBoxDevice(bool isBox) { boxDevice = isBox; }
+    // Whether the watch pauses while the device, full, holds plenty (the default): off for a
+    // device that asks for sound in batches of its own.
+    void setPaced(bool on) { pacing = on; }
     // The device is gone for good: logs, stops and tells the owner once.
     void lose(const eString &reason);
     const AudioFormat &configured() const { return format; }
@@ -102,6 +107,8 @@ protected:
 private:
     void volumeChanged();
     void checkDrain();
+    bool paced();
+    void resumeWatch();
 
     eString errorText;
     bool boxDevice = false;
@@ -115,11 +122,14 @@ private:
     std::vector<int16_t> work; // its samples, aligned
     unsigned phase = 0;        // bytes written into the current sample (devices may cut one)
     unsigned char pendingHigh = 0;
+    bool pacing = true;
+    bool deviceFull = false; // the last write took less than it was given
     std::chrono::steady_clock::time_point heardUntil{}; // the delay estimate's end
     int estimatedDelayMs() const;
     bool isConfigured = false;
     std::unique_ptr<eTimer> drainTimer;
     std::unique_ptr<eTimer> setUpTimer; // ready before the set-up
+    std::unique_ptr<eTimer> paceTimer;  // watching again once the device is down to less
 };
 
 #pragma GCC visibility pop

@@ -227,7 +227,9 @@ TEST_F(FinderTest, AStationFoundByCountryThenGenrePlays)
                        return std::vector<std::string>{"ok", "down", "green"};
                    },
                    "France's jazz stations"},
-                  {[&] { return sounding(); }, keys({"exit", "exit"}), "sound"}});
+                  // The click the directory counts is sent beside the playing, not before it.
+                  {[&] { return sounding() && asked(directory, "/xml/url/"); },
+                   keys({"exit", "exit"}), "sound, and the directory told of the click"}});
     ASSERT_TRUE(done);
     const std::string secondName = secondRow.substr(0, secondRow.find("  \xc2\xb7"));
     EXPECT_THAT(finderStatusTexts(), Contains("Playing: " + secondName));
@@ -239,7 +241,6 @@ TEST_F(FinderTest, AStationFoundByCountryThenGenrePlays)
             EXPECT_THAT(row, HasSubstr("France"));
         }
     }
-    EXPECT_TRUE(asked(directory, "/xml/url/"));
 }
 
 TEST_F(FinderTest, KeptStationsAreInTheListAtOnceAndAfterARestartAndMoveAndGo)
