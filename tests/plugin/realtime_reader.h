@@ -1,12 +1,14 @@
-// A sound card's pace for a FIFO device: a thread that drains it at the real-time rate and
-// counts the times it found nothing to play.
+// A sound card's pace for a FIFO device: a thread that drains it at the real-time rate, counts
+// the times it found nothing to play, and can tell how low the FIFO ran.
 #ifndef QUENLORA_TESTS_REALTIME_READER_H
 #define QUENLORA_TESTS_REALTIME_READER_H
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <fcntl.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -35,6 +37,14 @@ public:
     // How long, in all, the reader found nothing to play once the sound had begun.
     int silentMs() const { return silent; }
     std::string pcm() const { return data; }
+    // The least the FIFO held, looked at before each read while the sound heard is between
+    // from and to bytes (INT_MAX when never looked at).
+    void watchLevelBetween(size_t from, size_t to)
+    {
+        levelFrom = from;
+        levelTo = to;
+    }
+    int lowestLevel() const { return lowest; }
 
 private:
     void drain()
@@ -56,6 +66,9 @@ private:
                 if (!due)
                     continue;
             }
+            int held = 0;
+            if (got >= levelFrom && got < levelTo && ioctl(fd, FIONREAD, &held) == 0)
+                lowest = std::min(lowest.load(), held);
             const ssize_t n = read(fd, piece.data(), due);
             if (n > 0) {
                 if (!got || silentSince != Clock::time_point{}) {
@@ -85,6 +98,9 @@ private:
     std::atomic<size_t> got{0};
     std::atomic<int> empty{0};
     std::atomic<int> silent{0};
+    std::atomic<size_t> levelFrom{SIZE_MAX};
+    std::atomic<size_t> levelTo{0};
+    std::atomic<int> lowest{INT_MAX};
     std::string data;
     std::thread thread;
 };

@@ -21,6 +21,7 @@ TEST_F(PlaybackTest, AtTheRealTimeRateTheDeviceNeverRunsDryAndTheBufferStaysBoun
     station(playlistFor(streamOf(mp3, "metaint=16000&titles=A|B&title_every=300000"
                                       "&burst=65536&rate=16000&chunk=1460")));
     RealTimeReader reader(useFifoDevice(), cdBytesPerSecond, expected.size());
+    reader.watchLevelBetween(10 * cdBytesPerSecond, 50 * cdBytesPerSecond);
     makeDialog();
     play();
 
@@ -43,6 +44,9 @@ TEST_F(PlaybackTest, AtTheRealTimeRateTheDeviceNeverRunsDryAndTheBufferStaysBoun
     ASSERT_GE(underrunsWhilePlaying, 0);
     EXPECT_EQ(reader.underruns(), underrunsWhilePlaying)
         << "the reader found the device empty while the stream lasted";
+    // The full FIFO (a third of a second) is left alone until it is down to about a fifth of
+    // one: the radio wakes a few times a second to fill it, not for every page the card takes.
+    EXPECT_LT(reader.lowestLevel(), 0.3 * cdBytesPerSecond);
     // The mark plus one decode call: 16384 bytes of input, 40 frames of 4608 PCM bytes at most.
     EXPECT_LE(largestOutput, StreamDecoder::outputHighWater + 40 * 4608);
     EXPECT_GT(largestOutput, 0);
