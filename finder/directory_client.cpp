@@ -1,11 +1,15 @@
 #include "directory_client.h"
 
+#include <algorithm>
 #include <errno.h>
+#include <random>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <boxpath.h>
 #include <eatomicfile.h>
@@ -20,13 +24,33 @@
 namespace
 {
 const char *const userAgent = "Quenlora/" QUENLORA_VERSION;
-// The directory's own name for all its servers, and the SRV record that lists them.
-const char *const defaultServer = "http://all.api.radio-browser.info";
+// The directory's own name for all its servers, and the SRV record that lists them. The
+// directory's servers are asked over https; plain http only where the configuration says so.
+const char *const defaultServer = "https://all.api.radio-browser.info";
+const char *const askedScheme = "https://";
 const char *const directoryHost = "all.api.radio-browser.info";
 const char *const directoryService = "_api._tcp.radio-browser.info";
 
 // What the DNS gave in this run, asked once.
 std::vector<eString> *foundServers = 0;
+
+unsigned runSeed()
+{
+    unsigned seed = 0;
+    if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) != (ssize_t)sizeof seed) {
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        seed = (unsigned)now.tv_nsec ^ ((unsigned)getpid() << 16);
+    }
+    return seed;
+}
+
+// The shuffle of the DNS's servers, seeded anew in every run so that boxes spread over them.
+std::minstd_rand &shuffler()
+{
+    static std::minstd_rand engine(runSeed());
+    return engine;
+}
 
 std::vector<eString> configuredServers()
 {
@@ -107,9 +131,10 @@ public:
 
 DirectoryClient::DirectoryClient(DirectoryListener *listener)
     : listener(listener), connection(0), clickConnection(0), lookup(0), parsing(0), lastRow(0),
-      rows(0), answerWait(new eTimer(eApp)), answerLimit(new eTimer(eApp)),
-      moveOn(new eTimer(eApp)), tried(0), receiving(false)
+      rows(0), lookupSpent(false), answerWait(new eTimer(eApp)), answerLimit(new eTimer(eApp)),
+      moveOn(new eTimer(eApp)), dnsWait(new eTimer(eApp)), tried(0), receiving(false)
 {
+    dnsWait->timeout.connect(SigC::slot(*this, &DirectoryClient::dnsTooSlow));
     moveOn->timeout.connect(SigC::slot(*this, &DirectoryClient::nextServer));
     answerWait->timeout.connect(SigC::slot(*this, &DirectoryClient::silent));
     answerLimit->timeout.connect(SigC::slot(*this, &DirectoryClient::silent));
@@ -125,6 +150,7 @@ DirectoryClient::~DirectoryClient()
     delete answerWait;
     delete answerLimit;
     delete moveOn;
+    delete dnsWait;
 }
 
 bool DirectoryClient::serversConfigured()
@@ -138,9 +164,8 @@ std::vector<eString> DirectoryClient::servers(const std::vector<eString> &found)
     if (list.empty()) {
         // The DNS's servers, in a shuffled order, so that clients spread over them.
         for (size_t i = 0; i < found.size(); ++i)
-            list.push_back("http://" + found[i]);
-        for (size_t i = list.size(); i > 1; --i)
-            std::swap(list[i - 1], list[rand() % i]);
+            list.push_back(askedScheme + found[i]);
+        std::shuffle(list.begin(), list.end(), shuffler());
         list.push_back(defaultServer);
     }
     // The one that answered last goes first.
@@ -157,6 +182,7 @@ std::vector<eString> DirectoryClient::servers(const std::vector<eString> &found)
 
 void DirectoryClient::ask(const eString &newCall)
 {
+    dnsWait->stop();
     dropConnection();
     call = newCall;
     tried = 0;
@@ -167,27 +193,56 @@ void DirectoryClient::ask(const eString &newCall)
         tryNext();
         return;
     }
+    if (lookup && lookupSpent) {
+        delete lookup;
+        lookup = 0;
+        lookupSpent = false;
+    }
     if (!lookup) {
         eDebug("[directory] asking the DNS for the directory's servers");
         lookup = new eDnsLookup(eApp, directoryService, directoryHost);
         lookup->finished.connect(SigC::slot(*this, &DirectoryClient::serversFound));
     }
+    dnsWait->start(dnsWaitMs, true);
 }
 
 void DirectoryClient::serversFound(const std::vector<eString> &found)
 {
-    eDebug("[directory] the DNS names %d servers", (int)found.size());
-    // The lookup is over; it goes with the client (this runs inside its signal).
-    if (!foundServers)
+    dnsWait->stop();
+    const bool known = lookup->namesKnown();
+    eDebug("[directory] the DNS names %d servers%s", (int)found.size(),
+           known ? "" : " (it knows not even the directory's name)");
+    // The lookup is over: it goes with the client (this runs inside its signal). Where the
+    // DNS knew nothing (down, or no answer) it is asked again at the next call.
+    if (!foundServers && known)
         foundServers = new std::vector<eString>(found);
+    if (call.empty() || !order.empty())
+        return;
+    if (!known) {
+        firstFailure = _("the directory's name cannot be resolved");
+        lookupSpent = true;
+        giveUp();
+        return;
+    }
+    order = servers(found);
+    tryNext();
+}
+
+// The DNS takes longer than it may: the directory's own name is asked; the DNS's answer, when
+// it comes, serves the next calls.
+void DirectoryClient::dnsTooSlow()
+{
     if (call.empty())
         return;
-    order = servers(*foundServers);
+    eDebug("[directory] the DNS has not answered in %d ms: the directory's own name is asked",
+           dnsWaitMs);
+    order = servers();
     tryNext();
 }
 
 void DirectoryClient::cancel()
 {
+    dnsWait->stop();
     dropConnection();
     call = "";
 }

@@ -37,6 +37,9 @@ public:
     static const long largestAnswer = 4L << 20;
     // An answer is cut off after this many rows, whatever it goes on with.
     static const int mostRows = 2000;
+    // The DNS may take this long to name the directory's servers; then the directory's own
+    // name is asked.
+    static const int dnsWaitMs = (eDnsLookup::stageSeconds + 3) * 1000;
 
     explicit DirectoryClient(DirectoryListener *listener);
     ~DirectoryClient();
@@ -66,9 +69,11 @@ private:
     XMLTreeParser *parsing; // the answer coming in, read as it comes
     XMLTreeNode *lastRow;   // the last row of it counted
     int rows;
+    bool lookupSpent; // the lookup knew nothing: a new one is asked at the next call
     eTimer *answerWait;
     eTimer *answerLimit;
-    eTimer *moveOn; // to the next server, after a refusal
+    eTimer *moveOn;  // to the next server, after a refusal
+    eTimer *dnsWait; // the DNS's time
     eString call;
     std::vector<eString> order;
     size_t tried;
@@ -78,6 +83,7 @@ private:
 
     void tryNext();
     void serversFound(const std::vector<eString> &found);
+    void dnsTooSlow();
     void deliver(XMLTreeParser *answer, bool keep);
     void serverFailed(const eString &reason);
     eHTTPDataSource *answered(eHTTPConnection *answer);

@@ -1,10 +1,17 @@
 // The finder's parts on their own: phone-key text, and the directory's answers made rows.
 #include <gmock/gmock.h>
 
+#include <cstring>
+#include <iostream>
+#include <set>
 #include <string>
+#include <unistd.h>
 
+#include "directory_client.h"
 #include "directory_rows.h"
 #include "phone_text.h"
+#include "store.h"
+#include "test_support.h"
 #include "text_utf8.h"
 
 namespace
@@ -131,6 +138,70 @@ TEST(DirectoryRowsTest, CategoriesKeepTheirOrderAndCounts)
     EXPECT_EQ(categories[0].name, "France");
     EXPECT_EQ(categories[0].stations, 3126);
     EXPECT_EQ(categories[1].stations, 1000000000);
+}
+
+} // namespace
+
+namespace
+{
+
+class DirectoryServersTest : public testing_support::BoxTest
+{
+protected:
+    DirectoryServersTest()
+    {
+        box.write("var/etc/quenlora.conf", "");
+        config::useFile(box.file("var/etc/quenlora.conf"));
+    }
+    const std::vector<eString> found = {"de1.api.example.org", "fi1.api.example.org",
+                                        "nl1.api.example.org", "at1.api.example.org:8443",
+                                        "us1.api.example.org", "fr1.api.example.org"};
+};
+
+TEST_F(DirectoryServersTest, TheDnsServersAreAskedOverHttpsThenTheDirectorysOwnName)
+{
+    const std::vector<eString> order = DirectoryClient::servers(found);
+    ASSERT_EQ(order.size(), found.size() + 1);
+    for (const eString &server : order)
+        EXPECT_EQ(server.find("https://"), 0u) << server;
+    EXPECT_EQ(order.back(), "https://all.api.radio-browser.info");
+    EXPECT_THAT(order, testing::Contains(eString("https://at1.api.example.org:8443")));
+}
+
+// Run as a program of its own by the test below: prints the first server of its run.
+TEST_F(DirectoryServersTest, FirstServerOfThisRun)
+{
+    if (!getenv("QUENLORA_TEST_FIRST_SERVER"))
+        GTEST_SKIP() << "run by EachRunShufflesTheServersItsOwnWay";
+    std::cout << "first server: " << DirectoryClient::servers(found).front() << "\n";
+}
+
+// Each run shuffles in an order of its own, so that boxes spread over the directory's
+// servers: the runs are new processes of this program.
+TEST_F(DirectoryServersTest, EachRunShufflesTheServersItsOwnWay)
+{
+    const int runs = 8;
+    char program[4096];
+    const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+    ASSERT_GT(length, 0);
+    const std::string command = "QUENLORA_TEST_FIRST_SERVER=1 '" + std::string(program, length) +
+                                "' --gtest_filter=DirectoryServersTest.FirstServerOfThisRun";
+    std::set<std::string> firsts;
+    for (int run = 0; run < runs; ++run) {
+        FILE *output = popen(command.c_str(), "r");
+        ASSERT_NE(output, nullptr);
+        char line[512];
+        std::string first;
+        while (fgets(line, sizeof line, output))
+            if (!strncmp(line, "first server: ", 14))
+                first = line + 14;
+        pclose(output);
+        ASSERT_FALSE(first.empty());
+        firsts.insert(first);
+    }
+    // Eight runs that all put the same one of six first: one chance in 6^7 where each run
+    // shuffles its own way.
+    EXPECT_GT(firsts.size(), 1u);
 }
 
 } // namespace

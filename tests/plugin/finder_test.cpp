@@ -8,7 +8,9 @@
 #include <iostream>
 
 #include "config_keys.h"
+#include "dns_server.h"
 #include "econfig.h"
+#include "ednslookup.h"
 #include "loop_probe.h"
 #include "playback_fixture.h"
 #include "station_file.h"
@@ -17,6 +19,10 @@
 using testing::AllOf;
 using testing::Contains;
 using testing::HasSubstr;
+using testing_support::DnsRecord;
+using testing_support::dnsReply;
+using testing_support::DnsServer;
+using testing_support::srvData;
 using namespace testing_support;
 
 namespace
@@ -392,6 +398,48 @@ TEST_F(FinderTest, AnswersFromStrangersAreRefusedOrMadeSafe)
             EXPECT_EQ(row.find("\xc2\x9b"), std::string::npos) << row;
             EXPECT_EQ(row.find("\xe2\x80\xae"), std::string::npos) << row;
         }
+    }
+}
+
+// Without configured servers the DNS names them. An answer far longer than a UDP reply (9 KB,
+// read over TCP) whose targets are all the box itself, or a DNS that never answers: the radio
+// stays up and the finder says why the directory was not reached.
+TEST_F(FinderTest, WhenTheDnsNamesNoUsableServerTheFinderSaysSo)
+{
+    struct Case {
+        bool silent;
+        const char *what;
+    } cases[] = {{false, "9 KB of SRV records for the box itself"}, {true, "a silent DNS"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DnsServer dns([&](const std::string &query, const std::string &, int type) {
+            if (c.silent)
+                return std::string();
+            if (type != 33)
+                return dnsReply(query, {}, 3);
+            std::vector<DnsRecord> records;
+            std::string reply;
+            for (int i = 0; (reply = dnsReply(query, records)).size() < 9 * 1024; ++i)
+                records.push_back(
+                    {33, srvData(1, 1, i % 2 ? 22 : 6379, i % 2 ? "localhost" : "127.0.0.1")});
+            return reply;
+        });
+        setenv(eDnsLookup::nameServerVariable, dns.address().c_str(), 1);
+        box.write("var/etc/quenlora.conf", "");
+        config::useFile(box.file("var/etc/quenlora.conf"));
+        dialog.reset();
+        driver.clearRecords();
+        std::string said;
+        const bool done =
+            runSteps(openFinderAndTypeBbc, {{[&] {
+                                                 said = finderStatus();
+                                                 return said.find("Directory not") == 0;
+                                             },
+                                             keys({"exit", "exit"}), "the finder's word"}});
+        unsetenv(eDnsLookup::nameServerVariable);
+        ASSERT_TRUE(done);
+        EXPECT_EQ(said, "Directory not reachable: the directory's name cannot be resolved");
+        EXPECT_GE(dns.questions(), 1);
     }
 }
 
