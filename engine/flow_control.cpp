@@ -102,7 +102,11 @@ void StreamDecoder::showNoSound()
         return;
     }
     eString text;
-    if (audioDecoder->refusedChannels) {
+    if (audioDecoder->refusedRate) {
+        eString rate;
+        rate.sprintf(_("%ld Hz"), audioDecoder->refusedRate);
+        text.sprintf(_("Unsupported stream format: %s"), rate.c_str());
+    } else if (audioDecoder->refusedChannels) {
         eString channels;
         channels.sprintf(_("%d channels"), audioDecoder->refusedChannels);
         text.sprintf(_("Unsupported stream format: %s"), channels.c_str());

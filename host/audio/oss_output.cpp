@@ -163,10 +163,10 @@ int OssOutput::writeDevice(const void *pcm, int bytes)
         const long frames = std::min(bytes, convertedPerWrite) / frameBytes;
         if (frames <= 0)
             return 0;
-        converter->convert(static_cast<const int16_t *>(pcm), frames, pending);
+        const long taken = converter->convert(static_cast<const int16_t *>(pcm), frames, pending);
         if (writePending() < 0)
             return -1;
-        return static_cast<int>(frames * frameBytes);
+        return static_cast<int>(taken * frameBytes);
     }
     return writeSome(pcm, static_cast<size_t>(bytes));
 }

@@ -13,6 +13,9 @@ namespace audio
 
 namespace
 {
+// Room beyond mostFramesOut for the filter's own delay at a call.
+constexpr size_t extraFramesOut = 256;
+
 // libsoxr, loaded the first time a card needs it: most runs never do, and it brings OpenMP's
 // runtime with it.
 struct Soxr {
@@ -86,8 +89,15 @@ void PcmConverter::clear()
         soxrLibrary().clear(resampler);
 }
 
-void PcmConverter::convert(const int16_t *pcm, long frames, std::vector<char> &out)
+long PcmConverter::convert(const int16_t *pcm, long frames, std::vector<char> &out)
 {
+    // A stream's rate far below the device's must not make a call's output grow with the
+    // ratio: the input taken is cut to what makes mostFramesOut.
+    if (resampler) {
+        const long fitting =
+            static_cast<long>(static_cast<long long>(mostFramesOut) * fromRate / toRate);
+        frames = std::min(frames, std::max(1L, fitting));
+    }
     // The channels first: mono is copied to every channel, many become one as their mean,
     // others keep the channels both have (silence in the rest).
     const int16_t *source = pcm;
@@ -113,26 +123,31 @@ void PcmConverter::convert(const int16_t *pcm, long frames, std::vector<char> &o
     if (!resampler) {
         const char *bytes = reinterpret_cast<const char *>(source);
         out.insert(out.end(), bytes, bytes + frames * frameBytes);
-        return;
+        return frames;
     }
-    const size_t room = static_cast<size_t>(frames) * toRate / fromRate + 256;
+    // The resampler holds back what does not fit, and gives it at the next call.
+    const size_t room = static_cast<size_t>(mostFramesOut) + extraFramesOut;
     resampled.resize(room * toChannels);
-    size_t used = 0;
-    while (used < static_cast<size_t>(frames)) {
+    size_t used = 0, madeInAll = 0;
+    while (used < static_cast<size_t>(frames) && madeInAll < static_cast<size_t>(mostFramesOut)) {
         size_t taken = 0, made = 0;
         const soxr_error_t error =
             soxrLibrary().process(resampler, source + used * toChannels, frames - used, &taken,
-                                  resampled.data(), room, &made);
+                                  resampled.data(), room - madeInAll, &made);
         if (error) {
             eDebug("resampling failed: %s", error);
-            return;
+            return frames;
         }
         const char *bytes = reinterpret_cast<const char *>(resampled.data());
         out.insert(out.end(), bytes, bytes + made * frameBytes);
         used += taken;
+        madeInAll += made;
         if (!taken && !made)
             break;
     }
+    // Input the resampler took nothing of is handed over again; none at all would stall the
+    // caller, so the call counts as having taken it.
+    return used ? static_cast<long>(used) : frames;
 }
 
 } // namespace audio

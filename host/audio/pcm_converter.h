@@ -24,8 +24,12 @@ public:
 
     // False when the resampler could not be made (the device then gets the PCM as it is).
     bool ok() const { return resampler != nullptr || fromRate == toRate; }
-    // Converts frames whole frames of pcm, appending the result to out.
-    void convert(const int16_t *pcm, long frames, std::vector<char> &out);
+    // The most frames one call appends, whatever the ratio of the rates.
+    static constexpr long mostFramesOut = 16384;
+    // Converts whole frames of pcm, at most frames of them, appending the result to out;
+    // returns the frames taken. A call takes no more than makes mostFramesOut (but always one
+    // frame at least): the caller hands over the rest again.
+    long convert(const int16_t *pcm, long frames, std::vector<char> &out);
     // Forgets what the resampler holds (after a reset of the device).
     void clear();
 

@@ -35,6 +35,11 @@ public:
     static constexpr int pcmPerCall = 65536;
     // The most channels a stream may have; one of more is refused (refusedChannels).
     static constexpr int maxChannels = 8;
+    // The sample rates a stream may have; one outside them is refused (refusedRate): a header
+    // that claims 1 Hz would have a card's 48 kHz made of it by the thousandfold.
+    static constexpr int minSampleRate = 8000;
+    static constexpr int maxSampleRate = 192000;
+    static bool playableRate(long rate) { return rate >= minSampleRate && rate <= maxSampleRate; }
 
     // Consumes at most limit bytes of input (whole frames) and appends their PCM to output,
     // stopping once it has made pcmPerCall bytes; then minimumInput() is 0 and the next call
@@ -56,6 +61,8 @@ public:
     bool unsupportedStream = false;
     // The channel count of a stream refused for having more than maxChannels (0: none was).
     int refusedChannels = 0;
+    // The sample rate of a stream refused for being outside the playable ones (0: none was).
+    long refusedRate = 0;
     // The song a stream names in itself (Ogg comments: "Artist - Title"); ICY streams name it
     // in their metadata instead.
     SigC::Signal1<void, const char *> titleFound;

@@ -187,6 +187,13 @@ int eAudioDecoderAAC::decode(int, int limit)
             e.junk += static_cast<long>(length);
             continue;
         }
+        if (samples && info.samples > 0 && !playableRate((long)info.samplerate)) {
+            if (!refusedRate)
+                eDebug("[AAC] a stream at %lu Hz is not played", info.samplerate);
+            refusedRate = (long)info.samplerate;
+            e.junk += static_cast<long>(length);
+            continue;
+        }
         if (samples && info.samples > 0) {
             const int bytes = static_cast<int>(info.samples * sizeof(short));
             e.junk = 0;

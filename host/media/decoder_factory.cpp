@@ -130,6 +130,7 @@ public:
         const int produced = chosen->decode(flags, limit);
         format = chosen->format;
         refusedChannels = chosen->refusedChannels;
+        refusedRate = chosen->refusedRate;
         return produced;
     }
     void resync() override

@@ -370,6 +370,13 @@ int eAudioDecoderOgg::vorbisPacket(ogg_packet &packet, int produced)
             e.closeVorbisHeaders();
             return 0;
         }
+        if (!playableRate(e.vorbisInfo.rate)) {
+            eDebug("[Ogg] Vorbis at %ld Hz is not played", e.vorbisInfo.rate);
+            refusedRate = e.vorbisInfo.rate;
+            e.codec = Engine::Other;
+            e.closeVorbisHeaders();
+            return 0;
+        }
         e.junk = 0;
         if (++e.headers < 3)
             return 0;

@@ -13,6 +13,7 @@
 #include "key_feeder.h"
 #include "keys.h"
 #include "mainloop.h"
+#include "pcm_converter.h"
 #include "test_support.h"
 #include "volume.h"
 #include "volume_keys.h"
@@ -203,6 +204,46 @@ TEST(KeyNames, TheVolumeKeysHaveNamesForScripts)
     EXPECT_EQ(gui::keyFromName("volume+"), gui::KeyVolumeUp);
     EXPECT_EQ(gui::keyFromName("volume-"), gui::KeyVolumeDown);
     EXPECT_EQ(gui::keyFromName("mute"), gui::KeyMute);
+}
+
+} // namespace
+
+namespace
+{
+
+// A call's output is bounded whatever the rates: 1 Hz to 48 kHz would otherwise make 48,000
+// frames of every frame given. What a call does not take is handed over again, and all of it
+// comes out in the end at the ratio of the rates.
+TEST(PcmConverterTest, EachCallsOutputIsBoundedAndTheRestFollows)
+{
+    struct Case {
+        int from, to, channelsFrom, channelsTo;
+    } cases[] = {{1, 48000, 1, 2}, {8000, 192000, 2, 2}, {44100, 48000, 2, 1}, {48000, 8000, 2, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " Hz to " + std::to_string(c.to) + " Hz");
+        audio::PcmConverter converter(c.from, c.channelsFrom, c.to, c.channelsTo);
+        ASSERT_TRUE(converter.ok());
+        // Enough that the filter's delay is small beside it; of 1 Hz, a few calls' worth.
+        const long frames = c.from >= 8000 ? 200000 : 5;
+        std::vector<int16_t> pcm(static_cast<size_t>(frames) * c.channelsFrom, 1000);
+        const size_t frameBytes = sizeof(int16_t) * c.channelsTo;
+        long given = 0;
+        size_t madeInAll = 0;
+        for (int call = 0; given < frames && call < 10000; ++call) {
+            std::vector<char> out;
+            const long taken =
+                converter.convert(pcm.data() + given * c.channelsFrom, frames - given, out);
+            ASSERT_GT(taken, 0);
+            ASSERT_LE(out.size() / frameBytes, size_t(audio::PcmConverter::mostFramesOut) + 256);
+            given += taken;
+            madeInAll += out.size() / frameBytes;
+        }
+        EXPECT_EQ(given, frames);
+        if (c.from >= 8000) {
+            const double expected = double(frames) * c.to / c.from;
+            EXPECT_NEAR(double(madeInAll), expected, expected * 0.05);
+        }
+    }
 }
 
 } // namespace

@@ -352,6 +352,35 @@ TEST(VorbisRefusal, AStreamOfTooManyChannelsIsRefusedWithItsCount)
     EXPECT_EQ(d.pcm.size(), 0u);
 }
 
+// Rates outside 8 to 192 kHz are refused before any PCM: libvorbis takes any rate, and a
+// card's 48 kHz made of 1 Hz is 48,000 times the PCM.
+TEST(VorbisRefusal, AnImplausibleRateIsRefusedAndToldAndTheBoundsPlay)
+{
+    const std::string source = makeEncoded({1, 8000, 1, 32}, Codec::Vorbis);
+    for (const long rate : {1L, 7999L, 8000L, 192000L, 192001L, 2000000000L}) {
+        SCOPED_TRACE(rate);
+        const std::string bytes = readFile(withVorbisRate(source, rate));
+        eIOBuffer input(8192), output(65536);
+        std::unique_ptr<eAudioDecoder> decoder(
+            eAudioDecoder::create("application/ogg", input, output));
+        input.write(bytes.data(), static_cast<int>(bytes.size()));
+        int total = 0;
+        for (int call = 0; call < 1000 && (input.size() || !decoder->minimumInput()); ++call) {
+            const int produced = decoder->decode(0, 16384);
+            if (produced < 0)
+                break;
+            total += produced;
+            output.clear();
+        }
+        const bool playable = rate >= 8000 && rate <= 192000;
+        EXPECT_EQ(total > 0, playable);
+        EXPECT_EQ(decoder->refusedRate, playable ? 0 : rate);
+        if (playable) {
+            EXPECT_EQ(decoder->format.sampleRate, rate);
+        }
+    }
+}
+
 TEST(VorbisRefusal, TheChannelCountIsToldAndEightArePlayed)
 {
     for (int channels : {8, 9}) {

@@ -120,6 +120,10 @@ TEST_F(PlaybackTest, AStreamOfAnotherFormatSaysSoAndPlaysNothing)
         // A type the radio decodes, and no sound in the bytes: no "Stream ended." for a stream
         // that never played.
         {streamOf(file, "type=audio/mpeg"), "No audio found in the stream."},
+        // A header that claims a rate no card plays: refused, with the rate named.
+        {streamOf(withVorbisRate(makeEncoded({1, 8000, 1, 32}, Codec::Vorbis), 1),
+                  "type=application/ogg"),
+         "Unsupported stream format: 1 Hz"},
     };
     for (const auto &c : cases) {
         station(playlistFor(c.stream));

@@ -169,6 +169,34 @@ std::string makeTinyPacketVorbis(int channels, int pages)
     return out;
 }
 
+std::string withVorbisRate(const std::string &path, long rate)
+{
+    std::string bytes = readFile(path);
+    const size_t header = bytes.find("\x01vorbis");
+    if (header == std::string::npos || header + 16 > bytes.size() || bytes.compare(0, 4, "OggS"))
+        throw std::runtime_error(path + " is no Ogg Vorbis file");
+    for (int i = 0; i < 4; ++i)
+        bytes[header + 12 + i] = static_cast<char>((rate >> (8 * i)) & 0xff);
+    // The first page holds the identification header alone: its checksum covers it whole.
+    const size_t segments = static_cast<unsigned char>(bytes[26]);
+    size_t pageSize = 27 + segments;
+    for (size_t i = 0; i < segments; ++i)
+        pageSize += static_cast<unsigned char>(bytes[27 + i]);
+    for (int i = 0; i < 4; ++i)
+        bytes[22 + i] = 0;
+    uint32_t crc = 0;
+    for (size_t i = 0; i < pageSize; ++i) {
+        crc ^= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 0x80000000u ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    for (int i = 0; i < 4; ++i)
+        bytes[22 + i] = static_cast<char>((crc >> (8 * i)) & 0xff);
+    const std::string out = fixtureDir().file("vorbis-at-" + std::to_string(rate) + "-hz.ogg");
+    std::ofstream(out, std::ios::binary) << bytes;
+    return out;
+}
+
 std::string makeRefusedSetupVorbis()
 {
     static const std::string made = [] {

@@ -35,6 +35,9 @@ std::string makeTinyPacketVorbis(int channels, int pages);
 // Ogg Vorbis whose headers libvorbis accepts and whose set-up it refuses
 // (tests/support/make_refused_setup.py).
 std::string makeRefusedSetupVorbis();
+// A copy of an Ogg Vorbis file whose identification header claims another sample rate (the
+// page's checksum made anew), as a broken or hostile encoder may send; its path.
+std::string withVorbisRate(const std::string &path, long rate);
 // The PCM the codec's reference decoder makes of a file: faad -f 2 -w, oggdec -R, or opusdec
 // --rate 48000 --no-dither (raw, without a WAV header), in the radio's byte order.
 std::string referencePcm(const std::string &path, Codec codec);
