@@ -223,7 +223,7 @@ void HlsStreamSource::followMedia(const HlsPlaylist &playlist)
         failed(_("Encrypted HLS streams are not supported"));
         return;
     }
-    targetDuration = playlist.targetDuration;
+    targetDuration = timingTarget(playlist.targetDuration);
     ended = playlist.ended;
     if (playlist.segmentsLeftOut)
         eDebug("HLS: the playlist names %lld segments more than the %d followed",
@@ -250,9 +250,19 @@ void HlsStreamSource::followMedia(const HlsPlaylist &playlist)
         while (from < playlist.segments.size() && playlist.segments[from].sequence <= lastQueued)
             ++from;
     }
-    const size_t added = playlist.segments.size() - from;
     for (size_t i = from; i < playlist.segments.size(); ++i)
         segments.push_back(playlist.segments[i]);
+    if (!playlist.ended && (queuedSeconds() > mostBacklogTargets * targetDuration ||
+                            segments.size() > mostQueuedSegments)) {
+        eDebug("HLS: %d segments (%.0f s) behind the live end; joining it again",
+               (int)segments.size(), queuedSeconds());
+        segments.clear();
+        from = startIndex(playlist);
+        for (size_t i = from; i < playlist.segments.size(); ++i)
+            segments.push_back(playlist.segments[i]);
+        nextIsNewStream = true;
+    }
+    const size_t added = playlist.segments.size() - from;
     if (added)
         lastQueued = playlist.segments.back().sequence;
     eDebug("HLS: playlist %lld to %lld, %d new%s", first, last, (int)added, ended ? ", ended" : "");
@@ -313,9 +323,25 @@ void HlsStreamSource::fetchNext()
                mostSegmentBytes);
 }
 
-int HlsStreamSource::fetchTimeLimitMs() const
+double HlsStreamSource::timingTarget(double declared)
 {
-    return (int)(2 * targetDuration * 1000) + fetchSlackMs;
+    if (!(declared >= shortestTarget)) // NaN too
+        return shortestTarget;
+    return declared > longestTarget ? longestTarget : declared;
+}
+
+int HlsStreamSource::fetchTimeLimitMs(double target)
+{
+    return (int)(2 * timingTarget(target) * 1000) + fetchSlackMs;
+}
+
+// The sound of the segments waiting to be fetched.
+double HlsStreamSource::queuedSeconds() const
+{
+    double seconds = 0;
+    for (const HlsSegment &segment : segments)
+        seconds += segment.duration;
+    return seconds;
 }
 
 void HlsStreamSource::startFetch(FetchKind kind, const eString &address, long long rangeStart,
@@ -324,7 +350,8 @@ void HlsStreamSource::startFetch(FetchKind kind, const eString &address, long lo
     delete retired;
     retired = 0;
     fetchKind = kind;
-    fetch = new BodyFetch(address, rangeStart, rangeLength, limit, fetchTimeLimitMs());
+    fetch =
+        new BodyFetch(address, rangeStart, rangeLength, limit, fetchTimeLimitMs(targetDuration));
     fetch->done.connect(SigC::slot(*this, &HlsStreamSource::fetched));
     fetch->start();
 }

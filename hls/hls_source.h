@@ -55,6 +55,19 @@ public:
     static const size_t mostSegmentBytes = 16 << 20;
     // A playlist that has not changed for this many target durations has stopped advancing.
     static const int stalledTargets = 3;
+    // Segments waiting to be fetched beyond this many target durations of sound, or beyond
+    // this many segments, are a backlog the live end has left behind: the stream is joined
+    // again there, as after an encoder's restart.
+    static const int mostBacklogTargets = 6;
+    static const size_t mostQueuedSegments = 100;
+    // The target duration the reloads and fetch bounds go by: the playlist's, within these
+    // bounds (0.001 s would reload hundreds of times a second; a day would let one fetch run
+    // for two).
+    static constexpr double shortestTarget = 1;
+    static constexpr double longestTarget = 60;
+    static double timingTarget(double declared);
+    // A fetch may take this long: twice the target duration, and some slack.
+    static int fetchTimeLimitMs(double target);
 
 private:
     // Demuxed audio of one segment, waiting for the player.
@@ -129,7 +142,7 @@ private:
     void dropped(const eString &reason);
     void failed(const eString &reason);
     void restart();
-    int fetchTimeLimitMs() const;
+    double queuedSeconds() const;
 
     friend class HlsSourceProbe;
 };

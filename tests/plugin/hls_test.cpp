@@ -3,6 +3,7 @@
 // segment muxer (packed ADTS audio, to which the server adds ID3 tags).
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 
@@ -11,6 +12,7 @@
 #include <eiobuffer.h>
 
 #include "config_keys.h"
+#include "hls_source.h"
 #include "playback_fixture.h"
 #include "realtime_reader.h"
 
@@ -393,4 +395,86 @@ TEST_F(HlsTest, AMediaSequenceThatGoesBackIsJoinedAgain)
     EXPECT_THAT(status(), testing::AnyOf("Playing...", "Buffering..."));
     EXPECT_TRUE(driver.modalRuns().empty());
 }
+
+// The timing of reloads and fetches stays within bounds whatever the playlist claims.
+TEST(HlsTimingTest, TheTargetDurationIsTakenWithinBounds)
+{
+    const struct {
+        double declared, taken;
+    } cases[] = {{0.001, 1}, {0, 1}, {-3, 1}, {1, 1}, {6, 6}, {60, 60}, {86400, 60}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(HlsStreamSource::timingTarget(c.declared), c.taken) << c.declared;
+        EXPECT_EQ(HlsStreamSource::fetchTimeLimitMs(c.declared), int(2000 * c.taken) + 10000)
+            << c.declared;
+    }
+}
+
+// A live playlist that claims a target duration of a millisecond, and changes at every
+// reload: it is reloaded at most once a second (a target of one second at least), and plays.
+TEST_F(HlsTest, AFarTooShortTargetDurationReloadsAtMostOnceASecond)
+{
+    allowModalRunsFor(60000);
+    make(Material{Kind::Ts, "ts", "ts"}, 4);
+    box.write("fast.m3u8", std::regex_replace(readFile(box.file("ts.m3u8")),
+                                              std::regex("#EXT-X-TARGETDURATION:[0-9]+"),
+                                              "#EXT-X-TARGETDURATION:0.001"));
+    HlsServer hls(box.path(), {"--leap-segments", "3"});
+    station(hls.url("leaping/fast.m3u8"));
+    makeDialog();
+    play();
+    const auto reloads = [&] {
+        const auto targets = hls.targets();
+        return (long)std::count_if(targets.begin(), targets.end(), [](const std::string &target) {
+            return target.find("fast.m3u8") != std::string::npos;
+        });
+    };
+    ASSERT_TRUE(driver.runUntil([&] { return reloads() >= 2; }, std::chrono::seconds(20)));
+    const auto began = std::chrono::steady_clock::now();
+    const long before = reloads();
+    ASSERT_TRUE(driver.runUntil([&] { return reloads() >= before + 4; }, std::chrono::seconds(30)))
+        << status();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_LE(reloads() - before, 2 * seconds + 1) << "in " << seconds << " s";
+    EXPECT_TRUE(driver.modalRuns().empty());
+}
+
+// A live playlist whose media sequence leaps by 10,000 at each reload, naming 2,000 segments
+// each time: the segments the radio has not fetched yet never pile up; it joins the stream
+// again at its live end, and fetches from there.
+TEST_F(HlsTest, ABacklogBeyondTheLiveEndIsJoinedAgainThere)
+{
+    allowModalRunsFor(60000);
+    make(Material{Kind::Ts, "ts", "ts"}, 4);
+    HlsServer hls(box.path());
+    station(hls.url("leaping/ts.m3u8"));
+    makeDialog();
+    play();
+    // The segments fetched, by their number in the playlist that named them.
+    const auto fetched = [&] {
+        std::vector<long> numbers;
+        for (const std::string &target : hls.targets()) {
+            const size_t at = target.find("?n=");
+            if (at != std::string::npos)
+                numbers.push_back(std::stol(target.substr(at + 3)));
+        }
+        return numbers;
+    };
+    ASSERT_TRUE(driver.runUntil(
+        [&] {
+            const auto numbers = fetched();
+            return !numbers.empty() && numbers.back() >= 30000;
+        },
+        std::chrono::seconds(40)))
+        << status();
+    EXPECT_GE(log.indexOf("behind the live end; joining it again"), 0);
+    // Every segment fetched after the first playlist is one of the last few of its own: none
+    // of the thousands before them was queued for fetching.
+    for (const long number : fetched()) {
+        if (number >= 10000) {
+            EXPECT_GE(number % 10000, 2000 - 10) << number;
+        }
+    }
+}
+
 } // namespace

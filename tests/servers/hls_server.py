@@ -12,6 +12,9 @@ playlist into a live one that slides through it in real time.
   /live/SEGMENT        a segment, as under /files/
   /backwards/NAME.m3u8 as /live/, but after --backwards-after seconds the media sequence starts
                        again from 0 (an encoder that restarted)
+  /leaping/NAME.m3u8   a live playlist whose media sequence leaps by 10,000 at each request,
+                       naming --leap-segments segments of NAME.m3u8's first segment each (a
+                       broken or hostile packager); segment addresses carry their number
   /redirect/PATH       a redirect to /PATH
   /stall/NAME          answers with headers and a few bytes, then nothing more until the client
                        closes
@@ -110,6 +113,8 @@ class Handler(BaseHTTPRequestHandler):
         try:
             if kind in ("live", "backwards") and name.endswith(".m3u8"):
                 return self.live(kind, name)
+            if kind == "leaping" and name.endswith(".m3u8"):
+                return self.leaping(name)
             if kind == "stall":
                 self.send_response(200)
                 self.send_header("Content-Type", "video/mp2t")
@@ -148,6 +153,20 @@ class Handler(BaseHTTPRequestHandler):
             text = playlist.window(broadcast, server.window, first_number=1000,
                                    numbers_from=0)
         self.answer(200, text.encode(), "application/vnd.apple.mpegurl")
+
+    def leaping(self, name):
+        server = self.server
+        playlist = server.playlist(name)
+        if playlist is None:
+            return self.answer(404, b"no such playlist\n")
+        with server.lock:
+            first = server.leaps * 10000
+            server.leaps += 1
+        tags, address, duration = playlist.segments[0]
+        lines = ["#EXTM3U"] + playlist.header + ["#EXT-X-MEDIA-SEQUENCE:%d" % first]
+        for number in range(first, first + server.leap_segments):
+            lines += ["#EXTINF:%.3f," % duration, "../files/%s?n=%d" % (address, number)]
+        self.answer(200, ("\n".join(lines) + "\n").encode(), "application/vnd.apple.mpegurl")
 
     def file(self, name):
         path = os.path.join(self.server.dir, name)
@@ -193,6 +212,8 @@ class Server(socketserver.ThreadingMixIn, socketserver.TCPServer):
         self.title_every = args.title_every
         self.segment_seconds = args.segment_seconds
         self.backwards_after = args.backwards_after
+        self.leap_segments = args.leap_segments
+        self.leaps = 0
         self.lock = threading.Lock()
         self.playlists = {}
         self.started = time.monotonic()
@@ -222,6 +243,7 @@ def main():
     parser.add_argument("--title-every", type=int, default=3)
     parser.add_argument("--segment-seconds", type=float, default=2.0)
     parser.add_argument("--backwards-after", type=float, default=1e9)
+    parser.add_argument("--leap-segments", type=int, default=2000)
     args = parser.parse_args()
     server = Server(args)
     print("port %d" % server.port, flush=True)
