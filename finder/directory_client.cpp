@@ -1,6 +1,7 @@
 #include "directory_client.h"
 
 #include <algorithm>
+#include <dirent.h>
 #include <errno.h>
 #include <random>
 #include <stdio.h>
@@ -392,9 +393,11 @@ void DirectoryClient::deliver(XMLTreeParser *answer, bool keep)
     if (keep) {
         for (unsigned i = 0; i < sizeof cacheFolders / sizeof cacheFolders[0]; ++i)
             mkdir(boxPath(cacheFolders[i]).c_str(), 0755);
-        eAtomicFile copy(cachePath().c_str());
+        const eString path = cachePath();
+        eAtomicFile copy(path.c_str());
         if (!copy.isOpen() || !copy.write(body) || !copy.commit(false))
             eDebug("[directory] the answer cannot be kept: %s", strerror(errno));
+        trimCache(path);
     }
     body = "";
     listener->directoryAnswered(answer, false, eString());
@@ -411,6 +414,39 @@ void DirectoryClient::nextServer()
 {
     dropConnection();
     tryNext();
+}
+
+// The kept answers beyond the budget go, the oldest first; the one just kept stays.
+void DirectoryClient::trimCache(const eString &kept)
+{
+    struct Kept {
+        eString path;
+        long long when; // ns
+        long size;
+    };
+    std::vector<Kept> files;
+    const eString folder = boxPath(cacheSubfolder);
+    DIR *directory = opendir(folder.c_str());
+    if (!directory)
+        return;
+    long total = 0;
+    while (struct dirent *entry = readdir(directory)) {
+        const eString path = folder + "/" + entry->d_name;
+        struct stat info;
+        if (entry->d_name[0] == '.' || lstat(path.c_str(), &info) || !S_ISREG(info.st_mode))
+            continue;
+        total += (long)info.st_size;
+        if (path != kept)
+            files.push_back(Kept{path, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec,
+                                 (long)info.st_size});
+    }
+    closedir(directory);
+    std::sort(files.begin(), files.end(),
+              [](const Kept &a, const Kept &b) { return a.when < b.when; });
+    for (size_t i = 0; i < files.size() && total > cacheBudget; ++i) {
+        if (unlink(files[i].path.c_str()) == 0)
+            total -= files[i].size;
+    }
 }
 
 eString DirectoryClient::cachePath() const

@@ -35,6 +35,8 @@ public:
     static const int answerLimitMs = 15000;
     // An answer larger than this is no answer.
     static const long largestAnswer = 4L << 20;
+    // The kept answers take at most this much of the box's flash: the oldest go first.
+    static const long cacheBudget = 6L << 20;
     // An answer is cut off after this many rows, whatever it goes on with.
     static const int mostRows = 2000;
     // The DNS may take this long to name the directory's servers; then the directory's own
@@ -94,6 +96,7 @@ private:
     void dropConnection();
     void clickDone(int result);
     eString cachePath() const;
+    void trimCache(const eString &kept);
 
     friend class DirectoryAnswerSink;
 

@@ -57,6 +57,14 @@ public:
     // documents from outside are data, and a declaration would let a few bytes expand
     // into a great many.
     static constexpr int errorDeclarationsRefused = 1000;
+    // The error code of a document of more elements than its bytes may carry: each element
+    // costs the tree some hundred bytes, so a document of empty elements ("<a><a><a>...")
+    // would cost forty times its size. A document may have freeElements, and one more for
+    // every bytesPerElement of its text; real ones (stations, playlists, directory answers)
+    // spend five times that on an element and more.
+    static constexpr int errorTooManyElements = 1001;
+    static constexpr long freeElements = 1024;
+    static constexpr long bytesPerElement = 16;
     int GetCurrentLineNumber() const;
     // The document element, or null when none was seen.
     XMLTreeNode *RootNode() const;

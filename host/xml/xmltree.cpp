@@ -103,6 +103,8 @@ struct XMLTreeParser::Impl {
     XMLTreeNode *root = nullptr;
     XMLTreeNode *currentNode = nullptr;
     bool declarationsRefused = false;
+    bool tooManyElements = false;
+    long elements = 0;
 
     ~Impl()
     {
@@ -115,6 +117,12 @@ struct XMLTreeParser::Impl {
     static void startElement(void *userData, const XML_Char *name, const XML_Char **attributes)
     {
         auto *self = static_cast<Impl *>(userData);
+        if (++self->elements >
+            freeElements + XML_GetCurrentByteIndex(self->parser) / bytesPerElement) {
+            self->tooManyElements = true;
+            XML_StopParser(self->parser, XML_FALSE);
+            return;
+        }
         // Never destroyed one by one: the monotonic arena frees all contents at once.
         void *place =
             self->arena.allocate(sizeof(XMLTreeNode::Content), alignof(XMLTreeNode::Content));
@@ -224,10 +232,10 @@ int XMLTreeParser::Parse(const char *text, int length, int isFinal)
             return 1;
         impl->create(text, length);
     }
-    if (impl->declarationsRefused)
+    if (impl->declarationsRefused || impl->tooManyElements)
         return 0;
     return XML_Parse(impl->parser, text, length, isFinal) == XML_STATUS_OK &&
-                   !impl->declarationsRefused
+                   !impl->declarationsRefused && !impl->tooManyElements
                ? 1
                : 0;
 }
@@ -236,6 +244,8 @@ int XMLTreeParser::GetErrorCode() const
 {
     if (impl->declarationsRefused)
         return errorDeclarationsRefused;
+    if (impl->tooManyElements)
+        return errorTooManyElements;
     return impl->parser ? static_cast<int>(XML_GetErrorCode(impl->parser)) : 0;
 }
 
@@ -243,6 +253,8 @@ const char *XMLTreeParser::ErrorString(int code)
 {
     if (code == errorDeclarationsRefused)
         return "entity declarations are not accepted";
+    if (code == errorTooManyElements)
+        return "too many elements for the document's size";
     const XML_LChar *text = XML_ErrorString(static_cast<XML_Error>(code));
     return text ? text : "unknown error";
 }

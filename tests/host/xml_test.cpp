@@ -139,8 +139,9 @@ TEST(XmlTree, DeepNestingIsBuiltAndFreedWithoutRecursion)
 {
     const int depth = 200000;
     std::string text;
+    // Elements of a size a document may have as many of as it likes.
     for (int i = 0; i < depth; ++i)
-        text += "<d>";
+        text += "<d n=\"a level deeper\">";
     for (int i = 0; i < depth; ++i)
         text += "</d>";
     auto parser = std::make_unique<XMLTreeParser>("ISO-8859-1");
@@ -150,6 +151,56 @@ TEST(XmlTree, DeepNestingIsBuiltAndFreedWithoutRecursion)
         ++levels;
     EXPECT_EQ(levels, depth);
     parser.reset();
+}
+
+// What a parse builds is bounded by the document's size: a few MB of empty elements, nested or
+// in a row, and given whole or in pieces, are refused early; documents shaped as real ones
+// (station rows, playlists of short entries) of any size are read whole.
+TEST(XmlTree, ElementsBeyondWhatTheBytesCarryAreRefused)
+{
+    const auto repeated = [](const std::string &piece, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
+    const int million = 1000000;
+    struct Case {
+        const char *name;
+        std::string text;
+        bool read;
+    } cases[] = {
+        {"nested empty elements", "<result><station>" + repeated("<a>", million), false},
+        {"empty elements in a row", "<result>" + repeated("<a/>", million) + "</result>", false},
+        {"a thousand empty elements", "<r>" + repeated("<a/>", 1000) + "</r>", true},
+        {"100,000 station rows",
+         "<stations>" + repeated("<station name=\"A\" url=\"http://a.example/s\"/>", 100000) +
+             "</stations>",
+         true},
+        {"an XSPF of short entries",
+         "<playlist><trackList>" +
+             repeated("<track><location>http://a/1</location><title>T</title></track>", 30000) +
+             "</trackList></playlist>",
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const size_t piece : {c.text.size(), size_t(16384)}) {
+            XMLTreeParser parser;
+            bool ok = true;
+            for (size_t at = 0; ok && at < c.text.size(); at += piece)
+                ok = parser.Parse(c.text.data() + at, (int)std::min(piece, c.text.size() - at), 0);
+            ok = ok && parser.Parse("", 0, 1);
+            if (c.read) {
+                EXPECT_TRUE(ok) << XMLTreeParser::ErrorString(parser.GetErrorCode());
+                continue;
+            }
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(parser.GetErrorCode(), XMLTreeParser::errorTooManyElements);
+            EXPECT_STREQ(XMLTreeParser::ErrorString(parser.GetErrorCode()),
+                         "too many elements for the document's size");
+        }
+    }
 }
 
 } // namespace

@@ -4,10 +4,14 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <iostream>
+#include <sys/stat.h>
 
 #include "config_keys.h"
+#include "directory_client.h"
 #include "dns_server.h"
 #include "econfig.h"
 #include "ednslookup.h"
@@ -373,6 +377,13 @@ TEST_F(FinderTest, AnswersFromStrangersAreRefusedOrMadeSafe)
                     t.logged("the answer goes on beyond 2000 rows");
          },
          "100,000 rows"},
+        {"nested",
+         {"2", "ok"},
+         [](FinderTest &t) {
+             return t.finderStatus() ==
+                    "Directory not reachable: its answer is no directory answer";
+         },
+         "4 MB of nested empty elements"},
         {"lie",
          {"2", "ok"},
          [](FinderTest &t) {
@@ -441,6 +452,38 @@ TEST_F(FinderTest, WhenTheDnsNamesNoUsableServerTheFinderSaysSo)
         EXPECT_EQ(said, "Directory not reachable: the directory's name cannot be resolved");
         EXPECT_GE(dns.questions(), 1);
     }
+}
+
+// The kept answers have a budget on the box's flash: ten earlier answers of 1 MB, and a new
+// search's answer kept beside them, leave the newest within the budget and the oldest gone.
+TEST_F(FinderTest, KeptAnswersStayWithinTheirBudgetTheOldestGoingFirst)
+{
+    const std::string folder = box.path() + "/var/cache/quenlora/directory";
+    std::vector<std::string> old;
+    for (int i = 0; i < 10; ++i) {
+        char name[32];
+        snprintf(name, sizeof name, "%016x.xml", 0xa0 + i);
+        old.push_back(box.write("var/cache/quenlora/directory/" + std::string(name),
+                                "<result>" + std::string(1 << 20, ' ') + "</result>"));
+        // Kept at one-minute steps an hour ago, the first oldest.
+        const timespec when = {time(nullptr) - 3600 + 60 * i, 0};
+        const timespec times[2] = {when, when};
+        ASSERT_EQ(utimensat(AT_FDCWD, old.back().c_str(), times, 0), 0);
+    }
+    DirectoryStandIn directory(playUrl());
+    useServers(directory.base());
+    ASSERT_TRUE(runSteps(openFinderAndTypeBbc, {{[&] { return rowStarting("BBC") == 0; },
+                                                 keys({"exit", "exit"}), "the answer"}}));
+    long total = 0;
+    int files = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        total += (long)entry.file_size();
+        ++files;
+    }
+    EXPECT_LE(total, long(DirectoryClient::cacheBudget));
+    EXPECT_EQ(files, 6) << "the new answer and the five newest of the old";
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(fileExists(old[i]), i >= 5) << i;
 }
 
 } // namespace

@@ -15,7 +15,8 @@ can play any of them from its own stream server; without it, a dead loopback add
 
 Modes: "normal"; "html" (every call answered with a web page); "stall" (requests read, never
 answered); "huge" (a search answers 100,000 rows whatever its limit); "lie" (every answer says
-it is ten times longer than it is, then the connection closes). Every request is logged
+it is ten times longer than it is, then the connection closes); "nested" (a search answers
+4 MB: one row holding a million nested empty elements). Every request is logged
 as a JSON line with its path and User-Agent.
 """
 import argparse
@@ -102,6 +103,10 @@ class Handler(socketserver.BaseRequestHandler):
             return
         if mode == "html":
             self.answer(200, b"<html><body>Maintenance</body></html>", "text/html")
+            return
+        if mode == "nested":
+            self.answer(200, b"<result><station name=\"Deep\">" + b"<a>" * 1000000 +
+                        b"</a>" * 40000, "application/xml")
             return
         url = urllib.parse.urlsplit(target)
         query = {k: v[-1] for k, v in urllib.parse.parse_qs(url.query).items()}
@@ -229,7 +234,7 @@ def main():
     parser.add_argument("--stations", type=int, default=50000)
     parser.add_argument("--play-url", default="")
     parser.add_argument("--log")
-    parser.add_argument("--mode", default="normal", choices=["normal", "html", "stall", "huge", "lie"])
+    parser.add_argument("--mode", default="normal", choices=["normal", "html", "stall", "huge", "lie", "nested"])
     args = parser.parse_args()
     server = Server(make_stations(args.stations, args.play_url), args.mode, args.log)
     print("port %d" % server.server_address[1], flush=True)
