@@ -7,6 +7,8 @@
 #include <boxpath.h>
 #include <eatomicfile.h>
 #include <edebug.h>
+#include <emainloop.h>
+#include <etimer.h>
 
 #include "box_files.h"
 #include "text_utf8.h"
@@ -26,6 +28,18 @@ eString field(const eString &text)
     return clean;
 }
 } // namespace
+
+TitleHistory::TitleHistory(int saveDelayMs)
+    : saveDelayMs(saveDelayMs), saveTimer(new eTimer(eApp)), unsaved(false)
+{
+    saveTimer->timeout.connect(SigC::slot(*this, &TitleHistory::flush));
+}
+
+TitleHistory::~TitleHistory()
+{
+    flush();
+    delete saveTimer;
+}
 
 void TitleHistory::load()
 {
@@ -78,11 +92,21 @@ void TitleHistory::add(const eString &station, const eString &title)
     heard.push_back(entry);
     if ((int)heard.size() > mostTitles)
         heard.erase(heard.begin());
-    save();
+    unsaved = true;
+    if (!saveTimer->isActive())
+        saveTimer->start(saveDelayMs, true);
 }
 
-void TitleHistory::save() const
+void TitleHistory::flush()
 {
+    saveTimer->stop();
+    if (unsaved)
+        save();
+}
+
+void TitleHistory::save()
+{
+    unsaved = false;
     eString text;
     for (size_t i = 0; i < heard.size(); ++i)
         text += heard[i].time + "\t" + heard[i].station + "\t" + heard[i].title + "\n";

@@ -2,6 +2,8 @@
 // bounded, and safe whatever the stream calls a song.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "loop_probe.h"
 #include "playback_fixture.h"
 #include "title_history.h"
@@ -83,12 +85,34 @@ TEST_F(TitleHistoryTest, OnlyTheLastFiftyAreKeptAndAFileOfJunkLosesNothingElse)
     for (int i = 0; i < 60; ++i)
         history.add("Station", "Song " + std::to_string(i));
     history.add("Station", "Song 59"); // the same title again is no new one
+    history.flush();
     TitleHistory again;
     again.load();
     ASSERT_EQ(again.titles().size(), 50u);
     EXPECT_EQ(again.titles().front().title, "Song 10");
     EXPECT_EQ(again.titles().back().title, "Song 59");
     EXPECT_EQ(again.titles().back().station, "Station");
+}
+
+// A title that changes hundreds of times a second is no write each: the titles go to the file
+// together, once the delay has passed after the first one not yet written, and what is left
+// unwritten goes when the history is closed.
+TEST_F(TitleHistoryTest, TitlesAreWrittenTogetherAfterTheDelayAndOnTheWayOut)
+{
+    const std::string file = box.file("var/etc/quenlora-titles.txt");
+    {
+        TitleHistory history(200);
+        for (int i = 0; i < 300; ++i)
+            history.add("Flip FM", i % 2 ? "A" : "B");
+        EXPECT_FALSE(fileExists(file)) << "written at once, in the stream's path";
+        ASSERT_TRUE(driver.runUntil([&] { return fileExists(file); }, std::chrono::seconds(10)));
+        const std::string written = readFile(file);
+        EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), long(TitleHistory::mostTitles));
+
+        history.add("Flip FM", "Last");
+        EXPECT_EQ(readFile(file), written);
+    }
+    EXPECT_THAT(readFile(file), HasSubstr("\tFlip FM\tLast\n"));
 }
 
 } // namespace
