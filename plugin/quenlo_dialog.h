@@ -18,6 +18,7 @@
 #include "widgets.h"
 
 class StationLookup;
+class StationStore;
 class StreamDecoder;
 class StreamSource;
 class eHTTPConnection;
@@ -78,6 +79,11 @@ class QuenloDialog : public eWindow, public PlaybackDisplay, public StationPlaye
     void moveStation(int step);
     void removeStation();
     int chosenStationIndex();
+    struct ChosenStation {
+        eString name, address;
+    };
+    ChosenStation chosenStation();
+    int findChosen(const StationStore &store, const ChosenStation &chosen, int shown);
     void startLookup(const char *address);
 
     // The remote's playback keys: Play, Stop, Play/Pause, and the channel keys that step

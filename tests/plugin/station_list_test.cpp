@@ -1,7 +1,9 @@
 // Reading the station directory file: both shapes, every failure, hostile files.
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include "dialog_fixture.h"
+#include "loop_probe.h"
+#include "station_store.h"
 
 using testing_support::LogCapture;
 
@@ -224,6 +226,80 @@ TEST_F(DialogTest, FailedRereadKeepsTheWorkingListAndItsAddresses)
     EXPECT_EQ(rowTexts(), Rows{"New"});
     EXPECT_EQ(rowKeys(), Rows{"http://new/2.pls"});
     EXPECT_EQ(chooser()->getCurrentIndex(), 0);
+}
+
+} // namespace
+
+namespace
+{
+
+// Remove asks first, then reads the file again: another writer may have changed it while the
+// question was open. The station named in the question goes, wherever it is now; one that is
+// gone meanwhile is said, and nothing else is touched.
+TEST_F(DialogTest, RemoveTakesTheStationOfTheQuestionWhateverChangedMeanwhile)
+{
+    const std::string abc = "<r><station name=\"A\" url=\"http://a/\"/>"
+                            "<station name=\"B\" url=\"http://b/\"/>"
+                            "<station name=\"C\" url=\"http://c/\"/></r>";
+    struct Case {
+        const char *what;
+        std::string meanwhile; // the file written while the question is open
+        Rows left;
+        const char *status;
+    } cases[] = {
+        {"A removed by another writer",
+         "<r><station name=\"B\" url=\"http://b/\"/><station name=\"C\" url=\"http://c/\"/></r>",
+         Rows{"C"}, nullptr},
+        {"the list turned round",
+         "<r><station name=\"C\" url=\"http://c/\"/><station name=\"B\" url=\"http://b/\"/>"
+         "<station name=\"A\" url=\"http://a/\"/></r>",
+         Rows{"C", "A"}, nullptr},
+        {"B gone meanwhile",
+         "<r><station name=\"A\" url=\"http://a/\"/><station name=\"C\" url=\"http://c/\"/></r>",
+         Rows{"A", "C"}, "B is no longer in the station list."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeStations(abc);
+        dialog.reset();
+        QuenloDialog &d = makeDialog();
+        chooser()->setCurrent(1, false);
+        bool edited = false;
+        LoopProbe probe([&] {
+            if (!driver.find("eMessageBox") || driver.keysPending())
+                return false;
+            writeStations(c.meanwhile);
+            edited = true;
+            // Yes; the error box, where there is one; the window.
+            if (c.status)
+                driver.press({"ok", "ok", "exit"});
+            else
+                driver.press({"ok", "exit"});
+            return true;
+        });
+        // Down to Find stations, Right four times to Remove, OK.
+        driver.press({"down", "right", "right", "right", "right", "ok"});
+        d.show();
+        d.exec();
+        d.hide();
+        ASSERT_TRUE(edited);
+        std::vector<std::string> questions;
+        for (const auto &run : driver.modalRuns())
+            if (run.title == "Remove")
+                questions.push_back(run.message);
+        EXPECT_EQ(questions, Rows{"Remove B from the station list?"});
+        StationStore store;
+        eString error;
+        ASSERT_TRUE(store.load(error));
+        Rows names;
+        for (const StoredStation &station : store.stations)
+            names.push_back(station.name);
+        EXPECT_EQ(names, c.left);
+        if (c.status) {
+            EXPECT_EQ(status(), c.status);
+        }
+        driver.clearRecords();
+    }
 }
 
 } // namespace
