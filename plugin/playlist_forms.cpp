@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include <ehttpconnection.h>
@@ -197,8 +198,10 @@ bool plsTitleLine(const eString &line, int *number, eString &value)
 // a PLS's or a reference file's section line: its lines are keys then, never M3U entries.
 bool plsEntries(const char *text, int length, const char *base, Collected &entries)
 {
-    std::vector<std::pair<int, eString>> numbered;
-    std::vector<std::pair<int, eString>> titles;
+    // By number; the first line of a number counts.
+    std::map<int, eString> numbered;
+    std::map<int, eString> titles;
+    const size_t mostKept = (size_t)entries.most * 4;
     bool section = false;
     int at = 0;
     eString line;
@@ -208,31 +211,22 @@ bool plsEntries(const char *text, int length, const char *base, Collected &entri
         int number;
         eString value;
         if (plsTitleLine(line, &number, value)) {
-            if (titles.size() < (size_t)entries.most * 4)
-                titles.push_back(std::make_pair(number, value));
+            if (titles.size() < mostKept)
+                titles.insert(std::make_pair(number, value));
             continue;
         }
         if (!plsEntryLine(line, &number, value) || value.empty() ||
             value.size() > (size_t)longestStreamAddress)
             continue;
-        bool seen = false;
-        for (size_t i = 0; i < numbered.size() && !seen; ++i)
-            seen = numbered[i].first == number;
-        if (!seen && numbered.size() < (size_t)entries.most * 4)
-            numbered.push_back(std::make_pair(number, value));
+        if (numbered.size() < mostKept)
+            numbered.insert(std::make_pair(number, value));
     }
-    std::stable_sort(numbered.begin(), numbered.end(),
-                     [](const std::pair<int, eString> &a, const std::pair<int, eString> &b) {
-                         return a.first < b.first;
-                     });
-    for (size_t i = 0; i < numbered.size(); ++i) {
-        eString name;
-        for (size_t t = 0; t < titles.size() && name.empty(); ++t)
-            if (titles[t].first == numbered[i].first)
-                name = titles[t].second;
+    for (std::map<int, eString>::const_iterator entry = numbered.begin();
+         entry != numbered.end() && !entries.full(); ++entry) {
+        std::map<int, eString>::const_iterator title = titles.find(entry->first);
         eString address;
-        entries.add(name,
-                    webAddressOf(numbered[i].second, base, address) ? address : numbered[i].second);
+        entries.add(title == titles.end() ? eString() : title->second,
+                    webAddressOf(entry->second, base, address) ? address : entry->second);
     }
     return section;
 }

@@ -5,6 +5,8 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <set>
+
 #include <eatomicfile.h>
 #include <gettext.h>
 #include <xmltree.h>
@@ -106,13 +108,18 @@ bool importStations(const char *path, const char *shownName, const char *base, e
     }
     int added = 0;
     int unusable = 0;
+    // The addresses in the list, for a look-up each entry: a list of 100,000 is no search of
+    // 100,000 for each.
+    std::set<eString> known;
+    for (size_t i = 0; i < store.stations.size(); ++i)
+        known.insert(store.stations[i].address);
     for (size_t i = 0; i < entries.size(); ++i) {
         const eString address = entries[i].address;
         if (!usableAddress(address)) {
             ++unusable;
             continue;
         }
-        if (store.find(address) >= 0)
+        if (!known.insert(address).second)
             continue;
         StoredStation station;
         station.name = cleanName(entries[i].name);

@@ -4,6 +4,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import urllib.parse
 import xml.etree.ElementTree as ET
@@ -191,6 +192,36 @@ class StationTransferTest(unittest.TestCase):
         missing = run("--root", root, "--import", server.url("files/missing.m3u"))
         self.assertEqual(missing.returncode, 1)
         self.assertIn("the server answered 404", missing.stderr)
+
+    def test_100000_entries_import_whole_with_their_names_and_without_duplicates(self):
+        # Each entry once more at the end (no second row), and an existing station among them.
+        count = 100000
+        m3u = "#EXTM3U\n" + "".join("#EXTINF:-1,M3U %d\nhttp://m.example/%d\n" % (i, i)
+                                     for i in range(count))
+        m3u += "http://m.example/7\n"
+        # PLS numbers in the reverse order of the lines, titles after their files.
+        pls = "[playlist]\n" + "".join("File%d=http://p.example/%d\n" % (i, i)
+                                        for i in range(count, 0, -1))
+        pls += "".join("Title%d=PLS %d\n" % (i, i) for i in range(1, count + 1))
+        pls += "NumberOfEntries=%d\n" % count
+        for name, text, first, last in (
+                ("big.m3u", m3u, ("M3U 0", "http://m.example/0"),
+                 ("M3U 99999", "http://m.example/99999")),
+                ("big.pls", pls, ("PLS 1", "http://p.example/1"),
+                 ("PLS 100000", "http://p.example/100000"))):
+            with self.subTest(name):
+                root = self.root("root-" + name, b'<stations><station name="Mine" '
+                                       b'url="http://m.example/5"/></stations>')
+                began = time.monotonic()
+                said = self.import_into(root, self.file(name, text))
+                seconds = time.monotonic() - began
+                stations = self.stations(root)
+                print("%s: %d entries imported in %.2f s" % (name, count, seconds))
+                self.assertEqual(len(stations), count + 1 - (name == "big.m3u"), said)
+                self.assertEqual(stations[0], ("Mine", "http://m.example/5"))
+                self.assertEqual(stations[1], first)
+                self.assertEqual(stations[-1], last)
+                self.assertEqual(len(set(url for _, url in stations)), len(stations))
 
     def test_mpg123_plays_the_exported_list(self):
         mp3 = make_mp3(os.path.join(self.dir, "tone.mp3"), 2)
