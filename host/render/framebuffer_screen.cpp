@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "crash_guard.h"
 #include "desktop.h"
 #include "edebug.h"
 #include "pixel_display.h"
@@ -30,43 +31,29 @@ namespace
 {
 const char consoleDevice[] = "/dev/tty0";
 
-// A signal that ends the program without its normal way out (a crash, a hang-up) puts the
-// console back first, from the handler: the box's console is otherwise left showing nothing.
-// A quit (SIGINT, SIGTERM) takes the normal way out, which closes the screen.
-const int abruptSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGHUP, SIGQUIT};
+// A crash or a hang-up puts the console back first, from the signal handler: the box's
+// console is otherwise left showing nothing.
 volatile sig_atomic_t consoleToRestore = -1;
 volatile sig_atomic_t modeToRestore = KD_TEXT;
-struct sigaction previousActions[std::size(abruptSignals)];
 
-void restoreConsoleAndDie(int number)
+void restoreConsole()
 {
     if (consoleToRestore >= 0)
         ioctl(consoleToRestore, KDSETMODE, modeToRestore);
-    for (size_t i = 0; i < std::size(abruptSignals); ++i)
-        if (abruptSignals[i] == number)
-            sigaction(number, &previousActions[i], nullptr);
-    raise(number);
 }
 
 void guardConsole(int console, int mode)
 {
     modeToRestore = mode;
     consoleToRestore = console;
-    struct sigaction action {
-    };
-    action.sa_handler = restoreConsoleAndDie;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    for (size_t i = 0; i < std::size(abruptSignals); ++i)
-        sigaction(abruptSignals[i], &action, &previousActions[i]);
+    guardCrashes(restoreConsole);
 }
 
 void unguardConsole()
 {
     if (consoleToRestore < 0)
         return;
-    for (size_t i = 0; i < std::size(abruptSignals); ++i)
-        sigaction(abruptSignals[i], &previousActions[i], nullptr);
+    unguardCrashes();
     consoleToRestore = -1;
 }
 
