@@ -20,6 +20,9 @@ extern "C" {
 namespace
 {
 const char *const containers = "mov";
+// The largest block libavformat may allocate here: a segment's sample tables take kilobytes,
+// and a few bytes of box that claim 16 million samples would reserve hundreds of megabytes.
+const size_t mostAllocation = 8 << 20;
 // What probing may read: a segment's container shows in its first packets.
 const int probeBytes = 65536;
 const int ioBlock = 16384;
@@ -170,7 +173,12 @@ const char *contentTypeOf(AVCodecID codec)
 class AvSegmentDemuxer : public eSegmentDemuxer
 {
 public:
-    AvSegmentDemuxer() { av_log_set_level(AV_LOG_QUIET); }
+    AvSegmentDemuxer()
+    {
+        av_log_set_level(AV_LOG_QUIET);
+        // libavutil is this library's alone in the radio: the bound is on its allocations.
+        av_max_alloc(mostAllocation);
+    }
 
     bool demux(const char *init, size_t initLength, const char *data, size_t length,
                Result &result) override

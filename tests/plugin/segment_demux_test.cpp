@@ -3,6 +3,10 @@
 // come out in order, and what holds no audio the radio decodes says why.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -134,6 +138,48 @@ TEST_F(SegmentDemuxTest, AacComesOutAsFfmpegsAdtsOfTheSameSegment)
         EXPECT_TRUE(result.audio == expected)
             << result.audio.size() << " bytes, ffmpeg's " << expected.size();
     }
+}
+
+// The peak resident memory of this process since the last reset, in kB (Linux resets it when
+// "5" is written to clear_refs).
+long peakKbSinceReset(bool reset)
+{
+    if (reset) {
+        FILE *refs = fopen("/proc/self/clear_refs", "w");
+        if (refs) {
+            fputs("5", refs);
+            fclose(refs);
+        }
+    }
+    long peak = 0;
+    FILE *status = fopen("/proc/self/status", "r");
+    char line[256];
+    while (status && fgets(line, sizeof line, status))
+        if (!strncmp(line, "VmHWM:", 6))
+            peak = atol(line + 6);
+    if (status)
+        fclose(status);
+    return peak;
+}
+
+// A fragment whose trun box claims 16.7 million samples in a few bytes: libavformat may not
+// reserve room for them (hundreds of MB); the segment is read or refused, at little cost.
+TEST_F(SegmentDemuxTest, AFragmentClaimingMillionsOfSamplesCostsLittle)
+{
+    ffmpeg(tone("-c:a aac -b:a 64k -f hls -hls_segment_type fmp4 -hls_time 10 "
+                "-hls_fmp4_init_filename init.mp4 -hls_segment_filename '" +
+                box.file("f%d.m4s") + "' '" + box.file("f.m3u8") + "'"));
+    std::string segment = readFile(box.file("f0.m4s"));
+    const size_t trun = segment.find("trun");
+    ASSERT_NE(trun, std::string::npos);
+    // After the box's type, its version and flags, the sample count.
+    segment.replace(trun + 8, 4, std::string("\x00\xff\xff\xff", 4));
+    const std::string init = readFile(box.file("init.mp4"));
+    demux(readFile(box.file("f0.m4s")), init); // the module loaded, its pages in
+    const long before = peakKbSinceReset(true);
+    const eSegmentDemuxer::Result result = demux(segment, init);
+    const long grown = peakKbSinceReset(false) - before;
+    EXPECT_LT(grown, 32 * 1024) << "kB; " << (ok ? "read" : result.problem);
 }
 
 // MPEG audio in a TS, and packed behind an ID3 tag, comes out as its frames.
