@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
 """Playing a stream through quenlora, beside `mpg123 -s`, from the same loopback server.
 
-Makes a 10-minute 128 kbit/s MP3 and serves it as an ICY stream (metadata every 16000 bytes).
+Makes a 10-minute 128 kbit/s MP3 and serves it as an ICY stream (metadata every 16000 bytes,
+the fast stream's title changing every second of its sound, as a busy station's may).
 In one go it measures:
   1. as fast as it goes, the device a capture file:
      - quenlora (--screen none): CPU seconds (user + system) from Play to
        "ok, everything played..", and its peak resident memory (VmHWM);
      - `mpg123 -q -s URL > FILE`: CPU seconds of the whole run;
      - the same with the terminal screen (--screen terminal, on a pseudo-terminal);
-     taking turns REPEATS times, and prints the medians, their ratios to mpg123's (targets:
-     at most 1.15 without a screen, 1.05 on the terminal) and the peak memory (target:
-     16 MB); every capture must be the same PCM;
+     taking turns REPEATS times, and prints the medians, their ratios to mpg123's (target:
+     at most 1.05, with a screen or without) and the peak memory (target: 16 MB); every
+     capture must be the same PCM;
   2. at the real-time rate (64 KB burst, then 16000 bytes a second), the device /dev/null:
      quenlora's CPU over 60 seconds of playing, as a share of one core (target: 0.3 %),
      with --screen none and, where Xvfb and xdotool are installed, with its display in a
@@ -197,14 +198,16 @@ def main():
     repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     binary = os.path.abspath(os.path.join(build, "quenlora"))
     with ten_minute_bench("quenlora-bench-") as (work, mp3, server):
+        # A new title every second of sound: 16000 bytes of 128 kbit/s.
         fast = "stream?" + urllib.parse.urlencode(
-            {"mp3": mp3, "metaint": 16000, "titles": "Bench", "name": "Bench"})
+            {"mp3": mp3, "metaint": 16000, "title_every": 16000, "name": "Bench",
+             "titles": "|".join("Bench - Song %d" % i for i in range(1, 601))})
         none, terminal, reference, peak_kb, same, size = fast_runs(binary, work, server, fast,
                                                                    repeats)
-        print("as fast as it goes (%d bytes of PCM, %s), median of %d turns:" % (
-            size, "same PCM" if same else "PCM DIFFERS", repeats))
+        print("as fast as it goes (%d bytes of PCM, %s, a new title every second of sound), "
+              "median of %d turns:" % (size, "same PCM" if same else "PCM DIFFERS", repeats))
         m_cpu = statistics.median(reference)
-        for name, runs, target in (("quenlora --screen none", none, "1.15"),
+        for name, runs, target in (("quenlora --screen none", none, "1.05"),
                                    ("quenlora --screen terminal", terminal, "1.05")):
             cpu = statistics.median(runs)
             print("  %-28s %8.3f s CPU, %.3f times mpg123's (target <= %s)" % (
