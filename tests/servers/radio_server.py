@@ -15,6 +15,7 @@ Paths (query parameters in brackets):
         [metaint=N]               a metadata block after every N audio bytes (0: none)
         [titles=A|B|..]           titles, one after the other, ...
         [title_every=N]           ... changing every N audio bytes (default: never)
+        [titles_cycle=1]          ... and starting over after the last
         [name=..][genre=..]       icy-name and icy-genre
         [charset=latin-1]         titles, name and genre sent in that encoding (default UTF-8)
         [chunk=N][seed=S]         the body sent in random pieces of 1 to N bytes
@@ -314,6 +315,8 @@ class Handler(socketserver.BaseRequestHandler):
         suffix = " #%d" % self.number if query.get("numbered") == "1" else ""
         titles = [title + suffix for title in titles]
         title_every = int(query.get("title_every", "0"))
+        if query.get("titles_cycle") == "1" and titles and title_every:
+            titles = titles * (len(audio) // title_every // len(titles) + 2)
         chunk = int(query.get("chunk", "0"))
         rng = random.Random(int(query.get("seed", "1")))
         burst = int(query.get("burst", "0"))
