@@ -352,6 +352,33 @@ TEST(VorbisRefusal, AStreamOfTooManyChannelsIsRefusedWithItsCount)
     EXPECT_EQ(d.pcm.size(), 0u);
 }
 
+// A small Ogg stream decoded whole, its PCM dropped: how much there was, and what the decoder
+// refused.
+struct WholeDecode {
+    int pcmBytes = 0;
+    long refusedRate = 0;
+    int refusedChannels = 0;
+    int sampleRate = 0;
+};
+WholeDecode decodeWhole(const std::string &bytes)
+{
+    eIOBuffer input(8192), output(65536);
+    std::unique_ptr<eAudioDecoder> decoder(eAudioDecoder::create("application/ogg", input, output));
+    input.write(bytes.data(), static_cast<int>(bytes.size()));
+    WholeDecode whole;
+    for (int call = 0; call < 1000 && (input.size() || !decoder->minimumInput()); ++call) {
+        const int produced = decoder->decode(0, 16384);
+        if (produced < 0)
+            break;
+        whole.pcmBytes += produced;
+        output.clear();
+    }
+    whole.refusedRate = decoder->refusedRate;
+    whole.refusedChannels = decoder->refusedChannels;
+    whole.sampleRate = decoder->format.sampleRate;
+    return whole;
+}
+
 // Rates outside 8 to 192 kHz are refused before any PCM: libvorbis takes any rate, and a
 // card's 48 kHz made of 1 Hz is 48,000 times the PCM.
 TEST(VorbisRefusal, AnImplausibleRateIsRefusedAndToldAndTheBoundsPlay)
@@ -359,24 +386,12 @@ TEST(VorbisRefusal, AnImplausibleRateIsRefusedAndToldAndTheBoundsPlay)
     const std::string source = makeEncoded({1, 8000, 1, 32}, Codec::Vorbis);
     for (const long rate : {1L, 7999L, 8000L, 192000L, 192001L, 2000000000L}) {
         SCOPED_TRACE(rate);
-        const std::string bytes = readFile(withVorbisRate(source, rate));
-        eIOBuffer input(8192), output(65536);
-        std::unique_ptr<eAudioDecoder> decoder(
-            eAudioDecoder::create("application/ogg", input, output));
-        input.write(bytes.data(), static_cast<int>(bytes.size()));
-        int total = 0;
-        for (int call = 0; call < 1000 && (input.size() || !decoder->minimumInput()); ++call) {
-            const int produced = decoder->decode(0, 16384);
-            if (produced < 0)
-                break;
-            total += produced;
-            output.clear();
-        }
+        const WholeDecode d = decodeWhole(readFile(withVorbisRate(source, rate)));
         const bool playable = rate >= 8000 && rate <= 192000;
-        EXPECT_EQ(total > 0, playable);
-        EXPECT_EQ(decoder->refusedRate, playable ? 0 : rate);
+        EXPECT_EQ(d.pcmBytes > 0, playable);
+        EXPECT_EQ(d.refusedRate, playable ? 0 : rate);
         if (playable) {
-            EXPECT_EQ(decoder->format.sampleRate, rate);
+            EXPECT_EQ(d.sampleRate, rate);
         }
     }
 }
@@ -384,25 +399,13 @@ TEST(VorbisRefusal, AnImplausibleRateIsRefusedAndToldAndTheBoundsPlay)
 TEST(VorbisRefusal, TheChannelCountIsToldAndEightArePlayed)
 {
     for (int channels : {8, 9}) {
-        const std::string bytes = readFile(makeTinyPacketVorbis(channels, 1));
-        eIOBuffer input(8192), output(65536);
-        std::unique_ptr<eAudioDecoder> decoder(
-            eAudioDecoder::create("application/ogg", input, output));
-        input.write(bytes.data(), static_cast<int>(bytes.size()));
-        int total = 0;
-        for (int call = 0; call < 1000 && (input.size() || !decoder->minimumInput()); ++call) {
-            const int produced = decoder->decode(0, 16384);
-            if (produced < 0)
-                break;
-            total += produced;
-            output.clear();
-        }
+        const WholeDecode d = decodeWhole(readFile(makeTinyPacketVorbis(channels, 1)));
         if (channels > eAudioDecoder::maxChannels) {
-            EXPECT_EQ(total, 0);
-            EXPECT_EQ(decoder->refusedChannels, channels);
+            EXPECT_EQ(d.pcmBytes, 0);
+            EXPECT_EQ(d.refusedChannels, channels);
         } else {
-            EXPECT_GT(total, 0);
-            EXPECT_EQ(decoder->refusedChannels, 0);
+            EXPECT_GT(d.pcmBytes, 0);
+            EXPECT_EQ(d.refusedChannels, 0);
         }
     }
 }
