@@ -201,7 +201,8 @@ def main():
         # A new title every second of sound: 16000 bytes of 128 kbit/s.
         fast = "stream?" + urllib.parse.urlencode(
             {"mp3": mp3, "metaint": 16000, "title_every": 16000, "name": "Bench",
-             "titles": "|".join("Bench - Song %d" % i for i in range(1, 601))})
+             "titles": "|".join("Bench - Song %d" % i for i in range(1, 11)),
+             "titles_cycle": 1})
         none, terminal, reference, peak_kb, same, size = fast_runs(binary, work, server, fast,
                                                                    repeats)
         print("as fast as it goes (%d bytes of PCM, %s, a new title every second of sound), "

@@ -217,11 +217,11 @@ void DirectoryClient::serversFound(const std::vector<eString> &found)
     // DNS knew nothing (down, or no answer) it is asked again at the next call.
     if (!foundServers && known)
         foundServers = new std::vector<eString>(found);
+    lookupSpent = !known;
     if (call.empty() || !order.empty())
         return;
     if (!known) {
         firstFailure = _("the directory's name cannot be resolved");
-        lookupSpent = true;
         giveUp();
         return;
     }

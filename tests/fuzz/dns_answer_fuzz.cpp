@@ -14,10 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (targets.size() > 32)
         abort();
     for (const eString &target : targets) {
+        // "name:port", or a name alone (whose own colons, as an IPv6 literal has, stay).
         const size_t colon = target.rfind(':');
-        const eString name = colon == eString::npos || target.find(':') != colon
-                                 ? target
-                                 : target.substr(0, colon);
+        const eString name = colon == eString::npos ? target : eString(target.substr(0, colon));
         if (!isPublicServerName(name) && !isPublicServerName(target))
             abort();
     }
