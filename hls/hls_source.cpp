@@ -107,14 +107,17 @@ size_t HlsStreamSource::startIndex(const HlsPlaylist &playlist)
 {
     if (playlist.ended || playlist.segments.empty())
         return 0;
+    // However short its segments say they are, no more of them than the queue takes.
+    const size_t count = playlist.segments.size();
+    const size_t nearest = count > mostQueuedSegments ? count - mostQueuedSegments : 0;
     const double needed = 3 * playlist.targetDuration;
     double fromEnd = 0;
-    for (size_t i = playlist.segments.size(); i-- > 0;) {
+    for (size_t i = count; i-- > nearest;) {
         fromEnd += playlist.segments[i].duration;
         if (fromEnd >= needed)
             return i;
     }
-    return 0;
+    return nearest;
 }
 
 HlsStreamSource::HlsStreamSource(const eString &text, const eString &reached, const eString &name)

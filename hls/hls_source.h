@@ -46,7 +46,8 @@ public:
     // when none has such audio.
     static int chooseVariant(const std::vector<HlsVariant> &variants, long long ceiling);
     // Where a live playlist is joined: the last segment that starts at least three target
-    // durations before the live end (the first of a shorter one, of a recording).
+    // durations before the live end (the first of a shorter one, of a recording), and no
+    // further back than mostQueuedSegments.
     static size_t startIndex(const HlsPlaylist &playlist);
 
     // The most compressed audio held beyond what the player has taken.

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     long given = 0;
     while (given < frames) {
         std::vector<char> out;
-        const long taken = converter.convert(pcm.data() + given * fromChannels, frames - given, out);
+        const long taken =
+            converter.convert(pcm.data() + given * fromChannels, frames - given, out);
         if (taken <= 0 || taken > frames - given ||
             out.size() > (size_t)(audio::PcmConverter::mostFramesOut + 256) * toChannels * 2)
             abort();

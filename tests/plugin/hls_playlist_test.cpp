@@ -227,5 +227,9 @@ TEST(HlsLiveStart, ThreeTargetDurationsFromTheLiveEnd)
     EXPECT_EQ(HlsStreamSource::startIndex(playlistOf(2, 6, false)), 0u);
     EXPECT_EQ(HlsStreamSource::startIndex(playlistOf(10, 6, true)), 0u);
     EXPECT_EQ(HlsStreamSource::startIndex(playlistOf(0, 6, false)), 0u);
+    // Segments that claim no sound at all: no more of them than the queue takes.
+    EXPECT_EQ(HlsStreamSource::startIndex(playlistOf(5000, 0, false)),
+              5000u - HlsStreamSource::mostQueuedSegments);
+    EXPECT_EQ(HlsStreamSource::startIndex(playlistOf(5000, 0, true)), 0u);
 }
 } // namespace
