@@ -168,10 +168,11 @@ TEST_F(DialogTest, HostileFilesEndInAMessageOrAList)
     dialog.reset();
     driver.clearRecords();
 
-    // Deep nesting: no stack overflow, building or freeing.
+    // Deep nesting: no stack overflow, building or freeing (of elements of a size a file may
+    // have as many of as it likes).
     std::string deep = "<r>";
     for (int i = 0; i < 100000; ++i)
-        deep += "<n>";
+        deep += "<n level=\"one deeper\">";
     deep += "<station name=\"deep\" url=\"u\"/>";
     for (int i = 0; i < 100000; ++i)
         deep += "</n>";
@@ -179,6 +180,19 @@ TEST_F(DialogTest, HostileFilesEndInAMessageOrAList)
     writeStations(deep);
     makeDialog();
     EXPECT_EQ(rowTexts(), Rows{"top"}) << "only the root's children are stations";
+    dialog.reset();
+    driver.clearRecords();
+
+    // Empty elements by the hundred thousand: more than the file's bytes may carry.
+    std::string empty = "<r>";
+    for (int i = 0; i < 100000; ++i)
+        empty += "<n>";
+    writeStations(empty);
+    makeDialog({"ok"});
+    ASSERT_EQ(driver.modalRuns().size(), 1u);
+    EXPECT_EQ(driver.modalRuns()[0].message.rfind(
+                  "XML parse error: too many elements for the document's size", 0),
+              0u);
     dialog.reset();
 }
 
