@@ -181,11 +181,9 @@ TEST_F(DirectoryServersTest, FirstServerOfThisRun)
 TEST_F(DirectoryServersTest, EachRunShufflesTheServersItsOwnWay)
 {
     const int runs = 8;
-    char program[4096];
-    const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
-    ASSERT_GT(length, 0);
-    const std::string command = "QUENLORA_TEST_FIRST_SERVER=1 '" + std::string(program, length) +
-                                "' --gtest_filter=DirectoryServersTest.FirstServerOfThisRun";
+    const std::string command = "QUENLORA_TEST_FIRST_SERVER=1 " +
+                                testing_support::thisProgramCommand() +
+                                " --gtest_filter=DirectoryServersTest.FirstServerOfThisRun";
     std::set<std::string> firsts;
     for (int run = 0; run < runs; ++run) {
         FILE *output = popen(command.c_str(), "r");

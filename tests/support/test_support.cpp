@@ -99,6 +99,18 @@ int LogCapture::indexOf(const std::string &text, int from) const
     return -1;
 }
 
+std::string thisProgramCommand()
+{
+    char program[4096];
+    const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+    const std::string path = length > 0 ? std::string(program, (size_t)length) : std::string();
+#ifdef QUENLORA_TEST_EMULATOR
+    return QUENLORA_TEST_EMULATOR " '" + path + "'";
+#else
+    return "'" + path + "'";
+#endif
+}
+
 BoxTest::BoxTest()
 {
     gui::Desktop::instance().resetQuit();

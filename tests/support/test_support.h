@@ -29,6 +29,9 @@ private:
 };
 
 std::string readFile(const std::string &path);
+// The command line that runs this test program again, as a new process (under the emulator
+// where the tests run under one), for a shell.
+std::string thisProgramCommand();
 bool fileExists(const std::string &path);
 
 // Collects every eDebug line while it lives.
