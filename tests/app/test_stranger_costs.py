@@ -36,9 +36,12 @@ class StrangerCostsTest(unittest.TestCase):
             titles="Flip A|Flip B", titles_cycle=1))
         playlist = self.server.url("pls?" + urllib.parse.urlencode({"to": path}))
         trace = os.path.join(self.work, "renames.txt")
+        # LeakSanitizer cannot run under ptrace: the sanitized build leaves it out here.
+        options = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
         radio = Radio(BINARY, os.path.join(self.work, "root"), playlist, "/dev/null",
                       wrapper=["strace", "-f", "-qq", "-e", "trace=rename,renameat,renameat2",
-                               "-o", trace])
+                               "-o", trace],
+                      env={"ASAN_OPTIONS": options} if SANITIZED else None)
         began = time.monotonic()
         radio.send("green")
         radio.wait_for("ok, everything played..", timeout=60)
