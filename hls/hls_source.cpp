@@ -243,9 +243,7 @@ void HlsStreamSource::followMedia(const HlsPlaylist &playlist)
         // The server began again (a restarted encoder): the stream is joined anew.
         eDebug("HLS: the media sequence went back from %lld to %lld; joining it again", lastQueued,
                last);
-        segments.clear();
-        from = startIndex(playlist);
-        nextIsNewStream = true;
+        from = joinAgain(playlist);
     } else {
         if (first > lastQueued + 1 && lastQueued >= 0)
             eDebug("HLS: %lld segments left the playlist before they were fetched",
@@ -253,18 +251,16 @@ void HlsStreamSource::followMedia(const HlsPlaylist &playlist)
         while (from < playlist.segments.size() && playlist.segments[from].sequence <= lastQueued)
             ++from;
     }
+    const size_t waiting = segments.size() + playlist.segments.size() - from;
+    const double waitingSeconds = secondsWaiting(playlist, from);
+    if (!playlist.ended &&
+        (waitingSeconds > mostBacklogTargets * targetDuration || waiting > mostQueuedSegments)) {
+        eDebug("HLS: %d segments (%.0f s) behind the live end; joining it again", (int)waiting,
+               waitingSeconds);
+        from = joinAgain(playlist);
+    }
     for (size_t i = from; i < playlist.segments.size(); ++i)
         segments.push_back(playlist.segments[i]);
-    if (!playlist.ended && (queuedSeconds() > mostBacklogTargets * targetDuration ||
-                            segments.size() > mostQueuedSegments)) {
-        eDebug("HLS: %d segments (%.0f s) behind the live end; joining it again",
-               (int)segments.size(), queuedSeconds());
-        segments.clear();
-        from = startIndex(playlist);
-        for (size_t i = from; i < playlist.segments.size(); ++i)
-            segments.push_back(playlist.segments[i]);
-        nextIsNewStream = true;
-    }
     const size_t added = playlist.segments.size() - from;
     if (added)
         lastQueued = playlist.segments.back().sequence;
@@ -338,13 +334,24 @@ int HlsStreamSource::fetchTimeLimitMs(double target)
     return (int)(2 * timingTarget(target) * 1000) + fetchSlackMs;
 }
 
-// The sound of the segments waiting to be fetched.
-double HlsStreamSource::queuedSeconds() const
+// The sound of the segments waiting to be fetched, with the playlist's from `from` on.
+double HlsStreamSource::secondsWaiting(const HlsPlaylist &playlist, size_t from) const
 {
     double seconds = 0;
     for (const HlsSegment &segment : segments)
         seconds += segment.duration;
+    for (size_t i = from; i < playlist.segments.size(); ++i)
+        seconds += playlist.segments[i].duration;
     return seconds;
+}
+
+// The stream joined anew at the live end: what waited is dropped, and the decoder is set up
+// again. Returns the index the playlist is followed from.
+size_t HlsStreamSource::joinAgain(const HlsPlaylist &playlist)
+{
+    segments.clear();
+    nextIsNewStream = true;
+    return startIndex(playlist);
 }
 
 void HlsStreamSource::startFetch(FetchKind kind, const eString &address, long long rangeStart,

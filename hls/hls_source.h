@@ -143,7 +143,8 @@ private:
     void dropped(const eString &reason);
     void failed(const eString &reason);
     void restart();
-    double queuedSeconds() const;
+    double secondsWaiting(const HlsPlaylist &playlist, size_t from) const;
+    size_t joinAgain(const HlsPlaylist &playlist);
 
     friend class HlsSourceProbe;
 };
